@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/text_screen.h"
+
+namespace nightjar::console {
+
+// Works out the bytes that bring a terminal from what it shows to what the model shows: only the
+// cells that differ, the cheapest cursor moves and colour changes, 16-colour SGR with a black
+// background, code page 437 as UTF-8. Pure: it remembers what it sent and never writes itself.
+class FrameEncoder {
+ public:
+  // Bytes that take over the display: cursor hidden, the terminal's own wrapping off.
+  static std::string beginSequence();
+
+  // Appends to `out` what turns the display into `screen`. The first frame (and the first after
+  // invalidate) clears the whole display before drawing.
+  void encode(const TextScreen& screen, std::string& out);
+
+  // The display's content is no longer known (a resize, a return from suspend, a notice drawn
+  // over it): the next frame starts from a cleared display.
+  void invalidate() { known_ = false; }
+
+  // Bytes that hand the display back: attributes reset, wrapping on, the cursor shown at the
+  // model's cursor. A full row's cursor (column 81) is shown in column 80.
+  static std::string endSequence(Cursor cursor);
+
+ private:
+  // A terminal cursor or colour we cannot be sure of.
+  static constexpr int kUnknown = 0;
+
+  void moveCursor(int row, int column, std::string& out);
+  void setColour(Colour fg, std::string& out);
+  void putCell(const Cell& cell, std::string& out);
+  void encodeRow(const TextScreen& screen, int row, std::string& out);
+
+  std::array<Cell, kColumns * kRows> shown_{};
+  bool known_ = false;
+  int row_ = kUnknown;
+  int column_ = kUnknown;
+  int colour_ = -1;  // -1: the terminal's attributes are unknown
+};
+
+// Appends the SGR parameters of a PC colour (0-15, +16 blinking) on a black background.
+void appendSgrForeground(Colour fg, std::string& out);
+
+}  // namespace nightjar::console

@@ -1,0 +1,119 @@
+#include "console/host_terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "console/host_signals.h"
+
+namespace nightjar::console {
+
+struct HostTerminal::Saved {
+  termios settings{};
+};
+
+HostTerminal::HostTerminal(int inFd, int outFd)
+    : inFd_(inFd),
+      outFd_(outFd),
+      inputIsTty_(::isatty(inFd) == 1),
+      outputIsTty_(::isatty(outFd) == 1),
+      saved_(new Saved) {}
+
+HostTerminal::~HostTerminal() {
+  restoreMode();
+  delete saved_;
+}
+
+void HostTerminal::enterRawMode() {
+  modeFd_ = inputIsTty_ ? inFd_ : (outputIsTty_ ? outFd_ : -1);
+  if (modeFd_ < 0 || ::tcgetattr(modeFd_, &saved_->settings) != 0) return;
+  termios raw = saved_->settings;
+  if (modeFd_ == inFd_) {
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+  } else {
+    // Input comes from elsewhere: keys typed on this terminal must simply not show.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  }
+  // Output is sent exactly as built: no newline translation behind our back.
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  if (::tcsetattr(modeFd_, TCSANOW, &raw) == 0) {
+    modeChanged_ = true;
+    signals::rememberTerminalSettings(modeFd_, &saved_->settings);
+  }
+}
+
+void HostTerminal::restoreMode() {
+  if (!modeChanged_) return;
+  modeChanged_ = false;
+  signals::forgetTerminalSettings();
+  (void)::tcsetattr(modeFd_, TCSANOW, &saved_->settings);
+}
+
+void HostTerminal::writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(outFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone else made the descriptor non-blocking: wait until it takes more.
+      pollfd p{outFd_, POLLOUT, 0};
+      (void)::poll(&p, 1, 100);
+      continue;
+    }
+    throw OutputError(n < 0 ? std::strerror(errno) : "nothing written");
+  }
+}
+
+HostTerminal::Ready HostTerminal::wait(int wakeFd, int timeoutMs) {
+  pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  const nfds_t count = wakeFd >= 0 ? 2 : 1;
+  for (;;) {
+    const int n = ::poll(fds, count, timeoutMs);
+    if (n < 0 && errno == EINTR) return Ready::Wakeup;
+    if (n < 0) return Ready::HangUp;
+    if (n == 0) return Ready::Timeout;
+    if (count == 2 && (fds[1].revents & POLLIN) != 0) return Ready::Wakeup;
+    if ((fds[0].revents & POLLIN) != 0) return Ready::Input;
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Ready::HangUp;
+  }
+}
+
+std::ptrdiff_t HostTerminal::read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(inFd_, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+std::optional<WindowSize> HostTerminal::windowSize() const {
+  if (!outputIsTty_) return std::nullopt;
+  winsize ws{};
+  if (::ioctl(outFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+    return std::nullopt;
+  }
+  return WindowSize{ws.ws_row, ws.ws_col};
+}
+
+std::int64_t HostTerminal::nowMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace nightjar::console

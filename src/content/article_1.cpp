@@ -1,0 +1,20 @@
+// Placeholder until the article's real text lands.
+#include "content/articles.h"
+#include "content/shared_rows.h"
+#include "reader/fragments.h"
+
+namespace nightjar::content {
+namespace {
+
+using reader::kEmptyRow;
+using reader::plainRow;
+
+constexpr auto kPage1 = reader::rows(kEmptyRow, reader::kHeaderBlock<"intro. to nightjar", "copperlynxE">, kEmptyRow,
+                                     plainRow("        (this article is still being typed in)"));
+constexpr reader::Page kPages[] = {reader::pageOf(kPage1)};
+
+}  // namespace
+
+constexpr reader::Article kArticle1{"1", "intro. to nightjar", "copperlynxE", kPages};
+
+}  // namespace nightjar::content

@@ -1,0 +1,20 @@
+// Placeholder until the article's real text lands.
+#include "content/articles.h"
+#include "content/shared_rows.h"
+#include "reader/fragments.h"
+
+namespace nightjar::content {
+namespace {
+
+using reader::kEmptyRow;
+using reader::plainRow;
+
+constexpr auto kPage1 = reader::rows(kEmptyRow, reader::kHeaderBlock<"quasar--hah!", "copperlynxE">, kEmptyRow,
+                                     plainRow("        (this article is still being typed in)"));
+constexpr reader::Page kPages[] = {reader::pageOf(kPage1)};
+
+}  // namespace
+
+constexpr reader::Article kArticle4{"4", "zAP! produkshunz", "Quasar", kPages};
+
+}  // namespace nightjar::content

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "console/cp437.h"
+
+namespace nightjar::reader {
+
+// A string literal usable as a template argument.
+template <std::size_t N>
+struct FixedString {
+  std::array<char, N> chars{};
+  constexpr FixedString(const char (&s)[N]) { std::copy_n(s, N, chars.begin()); }
+  [[nodiscard]] constexpr std::size_t size() const { return N - 1; }
+  [[nodiscard]] constexpr std::string_view view() const { return {chars.data(), N - 1}; }
+};
+
+template <std::size_t A, std::size_t B>
+constexpr std::array<char, A - 1 + B - 1> concatText(const char (&a)[A], const FixedString<B>& b) {
+  std::array<char, A - 1 + B - 1> out{};
+  std::copy_n(a, A - 1, out.begin());
+  std::copy_n(b.chars.begin(), B - 1, out.begin() + (A - 1));
+  return out;
+}
+
+namespace detail {
+
+// Decodes one UTF-8 sequence at s[i]; a malformed literal stops the build.
+constexpr char32_t decodeUtf8At(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  auto cont = [&](std::size_t k) {
+    if (i + k >= s.size()) throw "truncated UTF-8 in a text literal";
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) throw "malformed UTF-8 in a text literal";
+    return static_cast<char32_t>(b & 0x3F);
+  };
+  char32_t cp = 0;
+  if (b0 < 0x80) {
+    cp = b0;
+    i += 1;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    cp = (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
+    i += 2;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    cp = (static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
+    i += 3;
+  } else {
+    throw "a text literal holds a character outside code page 437";
+  }
+  return cp;
+}
+
+template <FixedString S>
+constexpr std::size_t cp437Length() {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < S.size(); ++n) decodeUtf8At(S.view(), i);
+  return n;
+}
+
+template <FixedString S>
+struct Cp437Text {
+  static constexpr std::size_t kSize = cp437Length<S>();
+  static constexpr std::array<char, kSize + 1> bytes = [] {
+    std::array<char, kSize + 1> out{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < S.size();) {
+      const int b = console::cp437FromCodePoint(decodeUtf8At(S.view(), i));
+      if (b < 0) throw "a text literal holds a character outside code page 437";
+      out[at++] = static_cast<char>(b);
+    }
+    return out;
+  }();
+};
+
+}  // namespace detail
+
+// "┌──┐ s·t·e·e·l"_cp437: screen text written in the source as it looks, stored in the binary
+// as code page 437 bytes, converted when the program is built.
+template <FixedString S>
+constexpr std::string_view operator""_cp437() {
+  return {detail::Cp437Text<S>::bytes.data(), detail::Cp437Text<S>::kSize};
+}
+
+}  // namespace nightjar::reader

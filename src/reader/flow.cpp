@@ -1,0 +1,40 @@
+#include "reader/flow.h"
+
+#include "reader/pager.h"
+
+namespace nightjar::reader {
+
+void drawMenu(console::TextScreen& screen, const Issue& issue) {
+  drawPage(screen, issue.menu);
+  screen.moveTo(23, 1);
+  drawFadeInLead(screen, issue.quitLine);
+}
+
+void run(Prompts& prompts, const Issue& issue) {
+  console::TextScreen& screen = prompts.screen();
+  drawPage(screen, issue.description);
+  prompts.drawEnterBar();
+  prompts.waitAnyKey();
+
+  drawPage(screen, issue.poem);
+  prompts.drawEnterBar();
+  prompts.waitAnyKey();
+
+  for (;;) {
+    drawMenu(screen, issue);
+    const console::KeyString choice = prompts.readMenuChoice();
+    const Article* chosen = nullptr;
+    for (const Article* article : issue.articles) {
+      if (article->key == choice.bytes()) chosen = article;
+    }
+    if (chosen != nullptr) {
+      runArticle(prompts, *chosen);
+      continue;
+    }
+    // readMenuChoice gives only "1"-"6" and "Q", so what is left is Q.
+    drawPage(screen, issue.closing);
+    return;
+  }
+}
+
+}  // namespace nightjar::reader

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "reader/article.h"
+#include "reader/page.h"
+#include "reader/prompts.h"
+
+namespace nightjar::reader {
+
+// Everything the program shows, handed to the flow by whoever assembles the issue.
+struct Issue {
+  Page description;
+  Page poem;
+  Page menu;
+  std::string_view quitLine;  // the menu's row-23 fade-in lead
+  Page closing;
+  std::span<const Article* const> articles;  // looked up by their menu keys
+};
+
+// The menu as the flow draws it every time it comes back: the page, then the quit line at row 23.
+void drawMenu(console::TextScreen& screen, const Issue& issue);
+
+// The whole program: opening screens, the menu loop, articles, and the closing screen on Q.
+// Returns right after the closing screen's last row is written.
+void run(Prompts& prompts, const Issue& issue);
+
+}  // namespace nightjar::reader

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "reader/cp437_literal.h"
+#include "reader/page.h"
+
+// The building blocks every screen and article is written in, all usable at compile time so the
+// whole issue is constant data in the binary.
+namespace nightjar::reader {
+
+inline constexpr std::string_view kEmptyText{};
+
+constexpr Row makeRow(std::initializer_list<TextRun> runs) {
+  Row row;
+  for (const TextRun& r : runs) row.runs[row.count++] = r;
+  row.runs[row.count - 1].lineEnd = true;
+  return row;
+}
+
+// A row written in the colour in force: what every article row is.
+constexpr Row plainRow(std::string_view text) { return makeRow({TextRun{kNoColour, text}}); }
+
+// A bare line end that leaves the colour in force alone.
+inline constexpr Row kEmptyRow = plainRow(kEmptyText);
+
+// A heading whose first three characters fade in (dark grey, green, light green), the rest light
+// grey. After it colour 7 is in force.
+constexpr Row fadeInLead(std::string_view text) {
+  return makeRow({TextRun{console::kDarkGrey, text.substr(0, 1)},
+                  TextRun{console::kGreen, text.substr(1, 1)},
+                  TextRun{console::kLightGreen, text.substr(2, 1)},
+                  TextRun{console::kLightGrey, text.substr(3)}});
+}
+
+inline constexpr std::string_view kNoteOpen = "(";
+inline constexpr std::string_view kNoteClose = ")";
+
+// "(" green, the note light green, ")" green; optionally after a lead run on the same row.
+constexpr Row parenNote(std::string_view note) {
+  return makeRow({TextRun{console::kGreen, kNoteOpen}, TextRun{console::kLightGreen, note},
+                  TextRun{console::kGreen, kNoteClose}});
+}
+constexpr Row parenNoteAfter(TextRun lead, std::string_view note) {
+  return makeRow({lead, TextRun{console::kGreen, kNoteOpen},
+                  TextRun{console::kLightGreen, note}, TextRun{console::kGreen, kNoteClose}});
+}
+
+namespace detail {
+
+template <FixedString Title>
+struct HeaderTexts {
+  static constexpr std::size_t kFrameWidth = 2 + (Title.size() + 5) + 1;
+  static constexpr auto frame = [] {
+    std::array<char, kFrameWidth> f{};
+    f[0] = ' ';
+    f[1] = '[';
+    for (std::size_t i = 2; i + 1 < kFrameWidth; ++i) f[i] = '%';
+    f[kFrameWidth - 1] = ']';
+    return f;
+  }();
+  static constexpr auto title = concatText(" title: ", Title);
+};
+
+template <FixedString Author>
+struct AuthorTexts {
+  static constexpr auto row = concatText(" author: ", Author);
+};
+
+}  // namespace detail
+
+// " author: <handle>", one stored text per handle however many articles show it.
+template <FixedString Author>
+inline constexpr std::string_view kAuthorRow{detail::AuthorTexts<Author>::row.data(),
+                                             detail::AuthorTexts<Author>::row.size()};
+
+// An article's four header rows: a frame of "%" exactly as wide as the title row, the author,
+// the title and the same frame again.
+template <FixedString Title, FixedString Author>
+inline constexpr std::array<Row, 4> kHeaderBlock = [] {
+  using T = detail::HeaderTexts<Title>;
+  const std::string_view frame{T::frame.data(), T::frame.size()};
+  const std::string_view title{T::title.data(), T::title.size()};
+  return std::array<Row, 4>{plainRow(frame), plainRow(kAuthorRow<Author>), plainRow(title),
+                            plainRow(frame)};
+}();
+
+namespace detail {
+constexpr std::size_t rowCount(const Row&) { return 1; }
+template <std::size_t N>
+constexpr std::size_t rowCount(const std::array<Row, N>&) {
+  return N;
+}
+template <std::size_t N>
+constexpr void append(std::array<Row, N>& out, std::size_t& at, const Row& row) {
+  out[at++] = row;
+}
+template <std::size_t N, std::size_t M>
+constexpr void append(std::array<Row, N>& out, std::size_t& at, const std::array<Row, M>& rows) {
+  for (const Row& r : rows) out[at++] = r;
+}
+}  // namespace detail
+
+// The rows of a page (or of a block of rows used on several pages), in order; each item is a Row
+// or an array of rows.
+template <typename... Items>
+constexpr auto rows(const Items&... items) {
+  constexpr std::size_t kCount = (std::size_t{0} + ... + detail::rowCount(Items{}));
+  std::array<Row, kCount> out{};
+  std::size_t at = 0;
+  (detail::append(out, at, items), ...);
+  return out;
+}
+
+template <std::size_t N>
+constexpr Page pageOf(const std::array<Row, N>& rowArray) {
+  static_assert(N <= kMaxPageRows, "a page holds at most 22 rows");
+  return Page{std::span<const Row>(rowArray)};
+}
+
+}  // namespace nightjar::reader

@@ -1,0 +1,3 @@
+#include "console/text_screen.h"
+
+#include <gtest/gtest.h>
