@@ -1,0 +1,77 @@
+#include "support/screen_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace nightjar::testing {
+
+std::string rowText(const console::TextScreen& screen, int row) {
+  std::string out;
+  for (int c = 1; c <= console::kColumns; ++c) {
+    out += console::kCp437Utf8[screen.at(row, c).ch].view();
+  }
+  return out;
+}
+
+std::string snapshot(const console::TextScreen& screen) {
+  std::string out;
+  for (int r = 1; r <= console::kRows; ++r) {
+    char label[8];
+    std::snprintf(label, sizeof label, "%02d ", r);
+    out += label;
+    out += '|';
+    out += rowText(screen, r);
+    out += "| ";
+    for (int c = 1; c <= console::kColumns; ++c) {
+      const console::Cell& cell = screen.at(r, c);
+      out += cell.ch == ' ' ? '.' : "0123456789abcdefghijklmnopqrstuv"[cell.fg];
+    }
+    out += '\n';
+  }
+  const console::Cursor cur = screen.cursor();
+  out += "cursor " + std::to_string(cur.row) + "," + std::to_string(cur.column) + " colour " +
+         std::to_string(screen.colour()) + "\n";
+  return out;
+}
+
+namespace {
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+}  // namespace
+
+void expectMatchesGolden(const console::TextScreen& screen, std::string_view name) {
+  const std::string path = std::string(NIGHTJAR_GOLDEN_DIR) + "/" + std::string(name);
+  const std::string actual = snapshot(screen);
+  if (const char* update = std::getenv("NIGHTJAR_UPDATE_GOLDEN"); update && *update == '1') {
+    std::ofstream(path, std::ios::binary) << actual;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "no golden file " << path
+                         << " (run the tests with NIGHTJAR_UPDATE_GOLDEN=1 to write it)";
+  std::stringstream expected;
+  expected << in.rdbuf();
+  if (expected.str() == actual) return;
+  const auto want = lines(expected.str());
+  const auto got = lines(actual);
+  std::string diff;
+  for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+    const std::string w = i < want.size() ? want[i] : "<missing>";
+    const std::string g = i < got.size() ? got[i] : "<missing>";
+    if (w != g) diff += "  expected: " + w + "\n  actual:   " + g + "\n";
+  }
+  ADD_FAILURE() << "screen differs from " << path << ":\n" << diff;
+}
+
+}  // namespace nightjar::testing

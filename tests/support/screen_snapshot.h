@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/text_screen.h"
+
+namespace nightjar::testing {
+
+// A screen as a person reads it: its 25 rows as UTF-8 text between bars, and beside each row
+// the colour of every cell as one hex digit ("." for a blank, which shows only black).
+std::string snapshot(const console::TextScreen& screen);
+
+// The text of one row (code page 437 shown as UTF-8), trailing blanks kept.
+std::string rowText(const console::TextScreen& screen, int row);
+
+// Compares a snapshot with tests/golden/<name>; with NIGHTJAR_UPDATE_GOLDEN=1 in the environment
+// the file is written instead. Fails the test with a row-by-row difference.
+void expectMatchesGolden(const console::TextScreen& screen, std::string_view name);
+
+}  // namespace nightjar::testing
