@@ -24,7 +24,9 @@ bool looksSame(const Cell& a, const Cell& b) {
   return a.ch == ' ' || a.fg == b.fg;
 }
 
-bool isBlank(const Cell& c) { return c.ch == ' '; }
+bool isBlank(const Cell& c) {
+  return c.ch == ' ';
+}
 
 int cupCost(int row, int column) {
   // ESC [ row ; column H, with the column left out when it is 1.
@@ -41,7 +43,9 @@ void appendSgrForeground(Colour fg, std::string& out) {
                out);
 }
 
-std::string FrameEncoder::beginSequence() { return "\x1b[?25l\x1b[?7l"; }
+std::string FrameEncoder::beginSequence() {
+  return "\x1b[?25l\x1b[?7l";
+}
 
 std::string FrameEncoder::endSequence(Cursor cursor) {
   std::string out = "\x1b[0m\x1b[?7h\x1b[";

@@ -54,7 +54,9 @@ constexpr KeyString toUpperAscii(KeyString key) {
 }
 
 // The one-character key string of a code; the reader uses it for Enter (13).
-constexpr KeyString charString(std::uint8_t code) { return KeyString::character(code); }
+constexpr KeyString charString(std::uint8_t code) {
+  return KeyString::character(code);
+}
 
 inline constexpr KeyString kNoKey{};
 inline constexpr std::uint8_t kEnterCode = 13;

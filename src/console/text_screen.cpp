@@ -5,7 +5,9 @@
 
 namespace nightjar::console {
 
-TextScreen::TextScreen() { cells_.fill(Cell{}); }
+TextScreen::TextScreen() {
+  cells_.fill(Cell{});
+}
 
 void TextScreen::clear() {
   cells_.fill(Cell{' ', fg_, kBlack});

@@ -12,7 +12,8 @@ namespace nightjar::console {
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 inline constexpr int kTextRows = 24;  // line ends and scrolling act on rows 1-24 only
-inline constexpr int kFullRowColumn = kColumns + 1;  // cursor column meaning "row full, wrap pending"
+inline constexpr int kFullRowColumn =
+    kColumns + 1;  // cursor column meaning "row full, wrap pending"
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -48,9 +49,7 @@ class TextScreen {
   void write(std::string_view text);
   void writeLine(std::string_view text);
 
-  [[nodiscard]] const Cell& at(int row, int column) const {
-    return cells_[index(row, column)];
-  }
+  [[nodiscard]] const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
   [[nodiscard]] const Cells& cells() const { return cells_; }
   [[nodiscard]] Cursor cursor() const { return cursor_; }
   [[nodiscard]] Colour colour() const { return fg_; }

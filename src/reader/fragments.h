@@ -21,7 +21,9 @@ constexpr Row makeRow(std::initializer_list<TextRun> runs) {
 }
 
 // A row written in the colour in force: what every article row is.
-constexpr Row plainRow(std::string_view text) { return makeRow({TextRun{kNoColour, text}}); }
+constexpr Row plainRow(std::string_view text) {
+  return makeRow({TextRun{kNoColour, text}});
+}
 
 // A bare line end that leaves the colour in force alone.
 inline constexpr Row kEmptyRow = plainRow(kEmptyText);
@@ -44,8 +46,8 @@ constexpr Row parenNote(std::string_view note) {
                   TextRun{console::kGreen, kNoteClose}});
 }
 constexpr Row parenNoteAfter(TextRun lead, std::string_view note) {
-  return makeRow({lead, TextRun{console::kGreen, kNoteOpen},
-                  TextRun{console::kLightGreen, note}, TextRun{console::kGreen, kNoteClose}});
+  return makeRow({lead, TextRun{console::kGreen, kNoteOpen}, TextRun{console::kLightGreen, note},
+                  TextRun{console::kGreen, kNoteClose}});
 }
 
 namespace detail {
@@ -88,7 +90,9 @@ inline constexpr std::array<Row, 4> kHeaderBlock = [] {
 }();
 
 namespace detail {
-constexpr std::size_t rowCount(const Row&) { return 1; }
+constexpr std::size_t rowCount(const Row&) {
+  return 1;
+}
 template <std::size_t N>
 constexpr std::size_t rowCount(const std::array<Row, N>&) {
   return N;

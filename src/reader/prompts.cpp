@@ -48,8 +48,12 @@ const KeyString kQuit = KeyString::character('Q');
 
 }  // namespace
 
-void Prompts::drawEnterBar() { drawBar(screen_, kEnterBar); }
-void Prompts::drawContinueBar() { drawBar(screen_, kContinueBar); }
+void Prompts::drawEnterBar() {
+  drawBar(screen_, kEnterBar);
+}
+void Prompts::drawContinueBar() {
+  drawBar(screen_, kContinueBar);
+}
 
 // Takes the next key with a result; while none is waiting the keyboard may sleep until one can
 // arrive, so a reader sitting at a page costs no CPU.
@@ -61,7 +65,9 @@ KeyString Prompts::nextKey() {
   }
 }
 
-void Prompts::waitAnyKey() { (void)nextKey(); }
+void Prompts::waitAnyKey() {
+  (void)nextKey();
+}
 
 ContinueAnswer Prompts::askContinue() {
   const KeyString enter = console::charString(console::kEnterCode);

@@ -13,8 +13,8 @@ std::string_view dayLabelText(int day) {
   static std::array<std::string, 100> labels = [] {
     std::array<std::string, 100> out;
     for (int d = 0; d < 100; ++d) {
-      out[static_cast<std::size_t>(d)] =
-          "DAY " + std::string(1, static_cast<char>('0' + d / 10)) + static_cast<char>('0' + d % 10) + ":";
+      out[static_cast<std::size_t>(d)] = "DAY " + std::string(1, static_cast<char>('0' + d / 10)) +
+                                         static_cast<char>('0' + d % 10) + ":";
     }
     return out;
   }();

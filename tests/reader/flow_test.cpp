@@ -1,0 +1,112 @@
+#include "reader/flow.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "reader/fragments.h"
+#include "support/screen_snapshot.h"
+#include "support/scripted_keyboard.h"
+
+namespace nightjar::reader {
+namespace {
+
+using console::KeyString;
+using testing::ScriptedKeyboard;
+using testing::typed;
+
+// A tiny issue whose every screen names itself on row 2.
+constexpr auto kDescriptionRows = rows(kEmptyRow, plainRow("description"));
+constexpr auto kPoemRows = rows(kEmptyRow, plainRow("poem"));
+constexpr auto kMenuRows = rows(kEmptyRow, plainRow("menu"));
+constexpr auto kClosingRows = rows(plainRow("closing"));
+constexpr auto kOneA = rows(kEmptyRow, plainRow("a1"));
+constexpr auto kOneB = rows(kEmptyRow, plainRow("b1"));
+constexpr auto kTwoB = rows(kEmptyRow, plainRow("b2"));
+constexpr auto kThreeB = rows(kEmptyRow, plainRow("b3"));
+constexpr std::array<Page, 1> kPagesA = {pageOf(kOneA)};
+constexpr std::array<Page, 3> kPagesB = {pageOf(kOneB), pageOf(kTwoB), pageOf(kThreeB)};
+constexpr Article kA{"1", "one page", "x", kPagesA};
+constexpr Article kB{"2", "three pages", "y", kPagesB};
+constexpr std::array<const Article*, 2> kArticles = {&kA, &kB};
+const Issue kIssue{pageOf(kDescriptionRows), pageOf(kPoemRows),    pageOf(kMenuRows),
+                   "Press Q to quit.",       pageOf(kClosingRows), kArticles};
+
+// Which screen is up (by its name on row 2, or row 1 for the closing screen) and which bar.
+std::string screenName(const console::TextScreen& s) {
+  auto trimmed = [&](int row) {
+    std::string t = testing::rowText(s, row);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  };
+  std::string name = trimmed(1) == "closing" ? "closing" : trimmed(2);
+  const std::string bar = trimmed(23);
+  if (bar == "[continue? Y/n]") name += "+continue";
+  if (bar == "[whack ENTER to continue!]") name += "+enter";
+  if (bar == "Press Q to quit.") name += "+quit";
+  return name;
+}
+
+// Runs the flow on a script and lists the screen that was up at every poll, then at the end.
+std::vector<std::string> screensSeen(std::vector<KeyString> keys, bool* finishedByQ = nullptr) {
+  console::TextScreen screen;
+  ScriptedKeyboard keyboard(std::move(keys));
+  std::vector<std::string> seen;
+  keyboard.beforePoll = [&](std::size_t) { seen.push_back(screenName(screen)); };
+  Prompts prompts(screen, keyboard);
+  bool finished = true;
+  try {
+    run(prompts, kIssue);
+  } catch (const console::SessionEnded&) {
+    finished = false;
+    seen.pop_back();  // the poll that found the script's end
+  }
+  seen.push_back("end:" + screenName(screen));
+  if (finishedByQ) *finishedByQ = finished;
+  return seen;
+}
+
+using Screens = std::vector<std::string>;
+
+TEST(Flow, OpeningScreensThenMenuThenClosingOnQ) {
+  bool byQ = false;
+  EXPECT_EQ(screensSeen(typed("\x1b x7Q"), &byQ),
+            (Screens{"description+enter", "poem+enter", "menu+quit", "menu+quit", "menu+quit",
+                     "end:closing"}));
+  EXPECT_TRUE(byQ);
+}
+
+TEST(Flow, ArticlePagesForwardAndBackToAFreshMenu) {
+  EXPECT_EQ(screensSeen(typed("  2 y\rZq")),
+            (Screens{"description+enter", "poem+enter", "menu+quit", "b1+continue", "b1+continue",
+                     "b2+continue", "b3+enter", "menu+quit", "end:closing"}));
+}
+
+TEST(Flow, NoReturnsAtOnceAndTheArticleStartsOverFromPageOne) {
+  EXPECT_EQ(screensSeen(typed("..2yN2\rnq")),
+            (Screens{"description+enter", "poem+enter", "menu+quit", "b1+continue", "b2+continue",
+                     "menu+quit", "b1+continue", "b2+continue", "menu+quit", "end:closing"}));
+}
+
+TEST(Flow, OnePageArticleGoesStraightToTheEnterBarWhereNIsJustAKey) {
+  EXPECT_EQ(screensSeen(typed("..1nq")), (Screens{"description+enter", "poem+enter", "menu+quit",
+                                                  "a1+enter", "menu+quit", "end:closing"}));
+}
+
+TEST(Flow, EndOfInputLeavesTheCurrentScreenUp) {
+  EXPECT_EQ(screensSeen(typed("  2\r")), (Screens{"description+enter", "poem+enter", "menu+quit",
+                                                  "b1+continue", "end:b2+continue"}));
+}
+
+TEST(Flow, ClosingScreenLeavesTheCursorBelowItsLastRow) {
+  console::TextScreen screen;
+  ScriptedKeyboard keyboard(typed("..q"));
+  Prompts prompts(screen, keyboard);
+  run(prompts, kIssue);
+  EXPECT_EQ(screen.cursor(), (console::Cursor{2, 1}));
+  EXPECT_EQ(testing::rowText(screen, 23), std::string(80, ' ')) << "the closing screen is cleared";
+}
+
+}  // namespace
+}  // namespace nightjar::reader
