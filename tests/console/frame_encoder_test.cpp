@@ -1,0 +1,126 @@
+#include "console/frame_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "support/vt_model.h"
+
+namespace nightjar::console {
+namespace {
+
+using testing::VtModel;
+
+// Replays every frame into a terminal model and checks it shows what the screen model holds.
+class Replay {
+ public:
+  Replay() { EXPECT_EQ(vt_.feed(FrameEncoder::beginSequence()), ""); }
+  std::string present(const TextScreen& screen) {
+    std::string bytes;
+    encoder_.encode(screen, bytes);
+    EXPECT_EQ(vt_.feed(bytes), "") << "in " << ::testing::PrintToString(bytes);
+    EXPECT_EQ(vt_.differenceFrom(screen), "");
+    return bytes;
+  }
+  FrameEncoder& encoder() { return encoder_; }
+  VtModel& vt() { return vt_; }
+
+ private:
+  FrameEncoder encoder_;
+  VtModel vt_;
+};
+
+TEST(FrameEncoder, FirstFrameClearsThenDrawsOnlyWhatIsNotBlank) {
+  TextScreen screen;
+  screen.clear();
+  screen.setColour(kLightBlue);
+  screen.writeLine("hello");
+  Replay replay;
+  const std::string bytes = replay.present(screen);
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+  EXPECT_FALSE(replay.vt().cursorVisible());
+  EXPECT_FALSE(replay.vt().autowrap()) << "the terminal's own wrapping never takes part";
+  EXPECT_EQ(replay.present(screen), "") << "an unchanged screen costs nothing";
+}
+
+TEST(FrameEncoder, SendsOnlyTheCellsThatChanged) {
+  TextScreen screen;
+  screen.clear();
+  for (int r = 1; r <= 22; ++r) screen.writeLine(std::string(70, 'x'));
+  Replay replay;
+  replay.present(screen);
+  screen.moveTo(12, 40);
+  screen.write("Y");
+  const std::string bytes = replay.present(screen);
+  EXPECT_EQ(bytes, "\x1b[12;40HY");
+}
+
+TEST(FrameEncoder, ColoursUseBrightCodesNeverBoldAndTheRightPcToAnsiOrder) {
+  struct Case {
+    Colour pc;
+    std::string sgr;
+  };
+  const Case cases[] = {{kBlue, "34"},      {kGreen, "32"},      {4, "31"},
+                        {6, "33"},          {kLightGrey, "37"},  {kDarkGrey, "90"},
+                        {kLightBlue, "94"}, {kLightGreen, "92"}, {kBrightWhite, "97"},
+                        {12, "91"}};
+  for (const Case& c : cases) {
+    std::string out;
+    appendSgrForeground(c.pc, out);
+    EXPECT_EQ(out, c.sgr) << "colour " << int{c.pc};
+  }
+}
+
+TEST(FrameEncoder, LastColumnAndLastCellMoveNothing) {
+  TextScreen screen;
+  screen.clear();
+  screen.moveTo(24, 1);
+  screen.write(std::string(80, '#'));
+  screen.moveTo(25, 80);
+  screen.write("!");  // the model wraps; the terminal must not scroll for it
+  screen.moveTo(1, 80);
+  screen.write("\xFE");
+  Replay replay;
+  replay.present(screen);
+}
+
+TEST(FrameEncoder, RandomScreensReplayExactly) {
+  std::mt19937 rng(1996);
+  TextScreen screen;
+  screen.clear();
+  Replay replay;
+  for (int frame = 0; frame < 300; ++frame) {
+    if (rng() % 10 == 0) screen.clear();
+    const int edits = static_cast<int>(rng() % 40);
+    for (int e = 0; e < edits; ++e) {
+      screen.setColour(static_cast<int>(rng() % 32));
+      screen.moveTo(static_cast<int>(rng() % 25) + 1, static_cast<int>(rng() % 80) + 1);
+      std::string text(rng() % 90, ' ');
+      for (char& ch : text) ch = static_cast<char>(rng() % 3 == 0 ? ' ' : 0x20 + rng() % 224);
+      if (rng() % 2) {
+        screen.write(text);
+      } else {
+        screen.writeLine(text);
+      }
+    }
+    if (rng() % 17 == 0) replay.encoder().invalidate();
+    replay.present(screen);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+TEST(FrameEncoder, HandingBackShowsTheCursorAtTheModelsCursor) {
+  VtModel vt;
+  ASSERT_EQ(vt.feed(FrameEncoder::beginSequence()), "");
+  ASSERT_EQ(vt.feed(FrameEncoder::endSequence(Cursor{8, 1})), "");
+  EXPECT_TRUE(vt.cursorVisible());
+  EXPECT_TRUE(vt.autowrap());
+  EXPECT_EQ(vt.row(), 8);
+  EXPECT_EQ(vt.column(), 1);
+  ASSERT_EQ(vt.feed(FrameEncoder::endSequence(Cursor{5, 81})), "");
+  EXPECT_EQ(vt.column(), 80) << "a full row's cursor stays in its last column";
+}
+
+}  // namespace
+}  // namespace nightjar::console
