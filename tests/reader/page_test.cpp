@@ -1,0 +1,87 @@
+#include "reader/page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "reader/fragments.h"
+#include "reader/prompts.h"
+#include "support/screen_snapshot.h"
+#include "support/scripted_keyboard.h"
+
+namespace nightjar::reader {
+namespace {
+
+std::string colours(const console::TextScreen& s, int row, int from, int to) {
+  std::string out;
+  for (int c = from; c <= to; ++c) out += "0123456789abcdef"[s.at(row, c).fg & 15];
+  return out;
+}
+
+TEST(Fragments, FadeInLeadFadesItsFirstThreeCharactersIn) {
+  console::TextScreen s;
+  s.clear();
+  drawFadeInLead(s, "Press Q to quit.");
+  EXPECT_EQ(testing::rowText(s, 1).substr(0, 16), "Press Q to quit.");
+  EXPECT_EQ(colours(s, 1, 1, 16), "82a7777777777777");
+  EXPECT_EQ(s.colour(), console::kLightGrey);
+  EXPECT_EQ(s.cursor(), (console::Cursor{2, 1}));
+}
+
+TEST(Fragments, ParenNoteAfterTextStartsInTheNextColumn) {
+  console::TextScreen s;
+  s.clear();
+  s.write(std::string(30, ' ') + "NEVERMIND. ");
+  drawParenNote(s, "nirvana");
+  EXPECT_EQ(testing::rowText(s, 1).substr(41, 9), "(nirvana)");
+  EXPECT_EQ(colours(s, 1, 42, 50), "2aaaaaaa2");
+  EXPECT_EQ(s.colour(), console::kGreen);
+  EXPECT_EQ(s.cursor(), (console::Cursor{2, 1}));
+}
+
+TEST(Fragments, HeaderFrameIsAsWideAsTheTitleRowNotTheAuthorRow) {
+  constexpr auto& block = kHeaderBlock<"first `impressions`", "wombat">;
+  EXPECT_EQ(block[0].runs[0].text, " [%%%%%%%%%%%%%%%%%%%%%%%%]");
+  EXPECT_EQ(block[1].runs[0].text, " author: wombat");
+  EXPECT_EQ(block[2].runs[0].text, " title: first `impressions`");
+  EXPECT_EQ(block[3].runs[0].text.data(), block[0].runs[0].text.data()) << "one stored frame";
+  EXPECT_EQ(kAuthorRow<"copperlynxE">.data(),
+            (kHeaderBlock<"quasar--hah!", "copperlynxE">[1].runs[0].text.data()))
+      << "one stored author row per handle";
+}
+
+TEST(Fragments, Cp437LiteralsBecomeOneBytePerGlyph) {
+  constexpr std::string_view box = "┌─┐│·∙■°├┤└┘"_cp437;
+  EXPECT_EQ(box, "\xDA\xC4\xBF\xB3\xFA\xF9\xFE\xF8\xC3\xB4\xC0\xD9");
+}
+
+TEST(Page, TwentyTwoRowsWithFullRowsEndAtRow23WithoutScrolling) {
+  static constexpr std::string_view kFull =
+      "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+  static constexpr auto kRows = rows(
+      plainRow("top"), plainRow(kFull), kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow,
+      kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow,
+      kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, plainRow(kFull), plainRow("last"));
+  console::TextScreen s;
+  drawPage(s, pageOf(kRows), console::kLightGrey);
+  EXPECT_EQ(testing::rowText(s, 1).substr(0, 3), "top");
+  EXPECT_EQ(testing::rowText(s, 22).substr(0, 4), "last");
+  EXPECT_EQ(s.cursor(), (console::Cursor{23, 1}));
+}
+
+TEST(Page, StartColourIsSetAfterTheClearAndAnEmptyRowKeepsTheColourInForce) {
+  static constexpr auto kRows = rows(kEmptyRow, plainRow("text"));
+  console::TextScreen s;
+  testing::ScriptedKeyboard keys({});
+  Prompts prompts(s, keys);
+  prompts.drawEnterBar();
+  drawPage(s, pageOf(kRows));
+  EXPECT_EQ(s.at(2, 1).fg, console::kBrightWhite) << "no start colour: the bar's colour stays";
+  drawPage(s, pageOf(kRows), console::kLightGrey);
+  EXPECT_EQ(s.at(2, 1).fg, console::kLightGrey);
+  EXPECT_EQ(testing::rowText(s, 23), std::string(80, ' '))
+      << "every page starts on a cleared screen";
+}
+
+}  // namespace
+}  // namespace nightjar::reader
