@@ -13,6 +13,13 @@ namespace nightjar::reader {
 
 inline constexpr std::string_view kEmptyText{};
 
+// A view of text kept in a named array. Texts shown in several places are stored that way: a
+// string_view made straight from a literal may point at a different copy in every file.
+template <std::size_t N>
+constexpr std::string_view textOf(const char (&text)[N]) {
+  return {text, N - 1};
+}
+
 constexpr Row makeRow(std::initializer_list<TextRun> runs) {
   Row row;
   for (const TextRun& r : runs) row.runs[row.count++] = r;
@@ -37,8 +44,12 @@ constexpr Row fadeInLead(std::string_view text) {
                   TextRun{console::kLightGrey, text.substr(3)}});
 }
 
-inline constexpr std::string_view kNoteOpen = "(";
-inline constexpr std::string_view kNoteClose = ")";
+namespace stored {
+inline constexpr char kNoteOpen[] = "(";
+inline constexpr char kNoteClose[] = ")";
+}  // namespace stored
+inline constexpr std::string_view kNoteOpen = textOf(stored::kNoteOpen);
+inline constexpr std::string_view kNoteClose = textOf(stored::kNoteClose);
 
 // "(" green, the note light green, ")" green; optionally after a lead run on the same row.
 constexpr Row parenNote(std::string_view note) {
