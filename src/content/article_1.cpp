@@ -29,7 +29,7 @@ constexpr auto kPage1 = reader::rows(
 constexpr auto kPage2 = reader::rows(
     kEmptyRow,
     plainRow("        got something to say? we wanna see your articles, rants, art, poems..."),
-    plainRow(" upload them to my board, the lynx den bbs at 555-0142, or just e-mail them to"),
+    plainRow(" upload them to my board, `the Roost` bbs, at 555-0142, or just e-mail them to"),
     plainRow(" copperlynxe@example.com. heads up: we're planning to move to another mail"),
     plainRow(" server, so that address may change; check the board for the new one. oh and"),
     plainRow(" in case you didn't notice, this is our 1st issue, so go easy on us!"), kEmptyRow,

@@ -18,8 +18,8 @@ constexpr auto kPage1 = reader::rows(
     plainRow(" name for our group: one night we were zapping aliens on his 386, and he"),
     plainRow(" yelled `zAP!` at every hit. we tacked on `produkshunz` to make it sound"),
     plainRow(" big and official, so zAP! produkshunz stands for two bored guys making"),
-    plainRow(" stuff at 4 am. wanna complain? go and leave quasar a message on the"),
-    plainRow(" lynx den bbs. hah!"), kEmptyRow, kEditorSignature);
+    plainRow(" stuff at 4am. wanna complain? then leave quasar a message on my bbs"),
+    plainRow(" `the Roost`. hah!!"), kEmptyRow, kEditorSignature);
 
 constexpr reader::Page kPages[] = {reader::pageOf(kPage1)};
 
