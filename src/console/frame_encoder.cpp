@@ -160,19 +160,40 @@ void FrameEncoder::encodeRow(const TextScreen& screen, int row, std::string& out
   }
 }
 
+void FrameEncoder::encodeFromBlank(const TextScreen& screen, std::string& out) {
+  row_ = kUnknown;
+  column_ = kUnknown;
+  colour_ = -1;
+  setColour(kLightGrey, out);
+  out += "\x1b[H\x1b[2J";  // the background is black by now, so the erase is too
+  row_ = 1;
+  column_ = 1;
+  shown_.fill(Cell{' ', kLightGrey, kBlack});
+  known_ = true;
+  encodeChanges(screen, out);
+}
+
+void FrameEncoder::encodeChanges(const TextScreen& screen, std::string& out) {
+  for (int row = 1; row <= kRows; ++row) encodeRow(screen, row, out);
+}
+
 void FrameEncoder::encode(const TextScreen& screen, std::string& out) {
   if (!known_) {
-    row_ = kUnknown;
-    column_ = kUnknown;
-    colour_ = -1;
-    setColour(kLightGrey, out);
-    out += "\x1b[H\x1b[2J";  // the background is black by now, so the erase is too
-    row_ = 1;
-    column_ = 1;
-    shown_.fill(Cell{' ', kLightGrey, kBlack});
-    known_ = true;
+    encodeFromBlank(screen, out);
+    return;
   }
-  for (int row = 1; row <= kRows; ++row) encodeRow(screen, row, out);
+  // A new page usually shares little with the last one: clearing and drawing it afresh can be
+  // cheaper than changing it cell by cell. Work out both and send the shorter.
+  FrameEncoder fresh = *this;
+  std::string freshBytes;
+  fresh.encodeFromBlank(screen, freshBytes);
+  const std::size_t before = out.size();
+  encodeChanges(screen, out);
+  if (freshBytes.size() < out.size() - before) {
+    out.resize(before);
+    out += freshBytes;
+    *this = fresh;
+  }
 }
 
 }  // namespace nightjar::console

@@ -35,6 +35,8 @@ class FrameEncoder {
   void setColour(Colour fg, std::string& out);
   void putCell(const Cell& cell, std::string& out);
   void encodeRow(const TextScreen& screen, int row, std::string& out);
+  void encodeChanges(const TextScreen& screen, std::string& out);
+  void encodeFromBlank(const TextScreen& screen, std::string& out);
 
   std::array<Cell, kColumns * kRows> shown_{};
   bool known_ = false;

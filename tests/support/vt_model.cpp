@@ -57,6 +57,7 @@ std::string VtModel::csi(std::string_view params, char final) {
     return {};
   }
   if (!params.empty() && (params[0] == '>' || params[0] == '<')) return {};  // kitty push/pop
+  if (final == 'c') return {};  // a device-attributes query: nothing shows
   const auto n = numbers(params);
   pendingWrap_ = false;
   switch (final) {
