@@ -1,20 +1,80 @@
-// Placeholder until the real menu lands.
 #include "screens/menu_screen.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
 #include "reader/fragments.h"
+#include "screens/menu_entry.h"
 
 namespace nightjar::screens {
 namespace {
+
+using reader::operator""_cp437;
+using reader::kEmptyRow;
+using reader::makeRow;
 using reader::plainRow;
+using reader::TextRun;
+
+// The banner: the name in tall outline letters under a double row of dots and sparkles, darkest
+// at the top and brightest at the foot, with the editor's tag tucked into the baseline after the N.
+constexpr std::string_view kBannerCap =
+    "..:...°...:...:...°...:...:...°...:...:...°...:...:...°...:...:...°...:...:."_cp437;
+constexpr std::string_view kBanner3 =
+    R"( ___   __     __     _______    __   __    ______      __           ________)";
+constexpr std::string_view kBanner4 =
+    R"(|   \ |  |   (__)   /  _____\  |  | |  |  |_    _|    |  |         |   __  \)";
+constexpr std::string_view kBanner5 =
+    R"(|    \|  |    __   |  /   ___  |  |_|  |    |  |      |  |   ____  |  |_) /)";
+constexpr std::string_view kBanner6 =
+    R"(|  |\    |   |  |  |  |  |_  | |   _   |    |  |  __  |  |  / _  | |   __  <)";
+constexpr std::string_view kBanner7 =
+    R"(|  | \   |   |  |  |  \___|  | |  | |  |    |  | |  \_/  | | (_| | |  |  \  \)";
+constexpr std::string_view kBanner8Left = R"(|__|  \__|)";
+constexpr std::string_view kBannerTag = "cl!";
+constexpr std::string_view kBanner8Right =
+    R"(|__|   \_______/  |__| |__|    |__|  \_____/   \__,_| |__|   \/)";
+
+template <std::size_t I>
+inline constexpr std::array<char, kEntryWidth> kEntryText = menuEntryText(kMenuItems[I]);
+
+template <std::size_t... I>
+constexpr std::array<reader::Row, sizeof...(I)> entryRows(std::index_sequence<I...>) {
+  return {plainRow(std::string_view(kEntryText<I>.data(), kEntryWidth))...};
+}
+
+// An original verse, laid out ragged the way a lyric sheet would be.
+constexpr std::string_view kQuote1 =
+    "`the radio is humming static, and the rain is falling sideways on the overpass,";
+constexpr std::string_view kQuote2 =
+    "   we wear our brothers' old sweaters and we never learned the second verse,";
+constexpr std::string_view kQuote3 =
+    " so we mumble through the chorus while the speakers buzz and the lights go dim,";
+constexpr std::string_view kQuote4 =
+    "  and nobody's listening but the feedback, and the feedback is all we've got,";
+constexpr std::string_view kQuote5 =
+    "     so turn it up and let it ring till the morning finds us, that's okay.`";
+constexpr std::string_view kQuoteSource = "                              NEVERMIND. ";
+
 constexpr auto kRows = reader::rows(
-    plainRow("NiGHTJaR"), reader::kEmptyRow,
-    plainRow("   . ..,o%#&S$::[ 1 - intro. to nightjar.......copperlynxE - 1 ]::$S&#%o,.. ."),
-    plainRow("   . ..,o%#&S$::[ 2 - intahvyoo with cl........copperlynxE - 2 ]::$S&#%o,.. ."),
-    plainRow("   . ..,o%#&S$::[ 3 - chaos in america.........steelmagnet - 3 ]::$S&#%o,.. ."),
-    plainRow("   . ..,o%#&S$::[ 4 - zAP! produkshunz..............Quasar - 4 ]::$S&#%o,.. ."),
-    plainRow("   . ..,o%#&S$::[ 5 - blarney!.................copperlynxE - 5 ]::$S&#%o,.. ."),
-    plainRow("   . ..,o%#&S$::[ 6 - first `impressions`...........wombat - 6 ]::$S&#%o,.. ."));
+    makeRow({TextRun{console::kDarkGrey, kBannerCap}}), plainRow(kBannerCap),
+    makeRow({TextRun{console::kBlue, kBanner3}}), plainRow(kBanner4),
+    makeRow({TextRun{console::kLightBlue, kBanner5}}), plainRow(kBanner6),
+    makeRow({TextRun{console::kBrightWhite, kBanner7}}),
+    makeRow({TextRun{console::kBrightWhite, kBanner8Left}, TextRun{console::kDarkGrey, kBannerTag},
+             TextRun{console::kBrightWhite, kBanner8Right}}),
+    makeRow({TextRun{console::kLightGrey, reader::kEmptyText}}),
+    entryRows(std::make_index_sequence<kMenuItems.size()>{}), kEmptyRow, plainRow(kQuote1),
+    plainRow(kQuote2), plainRow(kQuote3), plainRow(kQuote4), plainRow(kQuote5),
+    reader::parenNoteAfter(TextRun{reader::kNoColour, kQuoteSource}, "nirvana"));
+
 constexpr reader::Page kMenu = reader::pageOf(kRows);
+
 }  // namespace
-const reader::Page& menuScreen() { return kMenu; }
+
+const reader::Page& menuScreen() {
+  return kMenu;
+}
+
 }  // namespace nightjar::screens
