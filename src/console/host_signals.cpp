@@ -22,8 +22,11 @@ std::atomic<int> gTerminate{0};
 std::atomic<bool> gSuspend{false};
 std::atomic<bool> gResumed{false};
 std::atomic<bool> gResized{false};
+std::atomic<bool> gAny{false};
+std::atomic<unsigned> gContinues{0};
 
-// What the crash path needs, prepared while nothing is going wrong.
+// What the crash path needs, prepared while nothing is going wrong. The size is stored last and
+// cleared first, so a crash in the middle of an update writes nothing rather than half a change.
 std::array<char, 256> gRestoreBytes{};
 std::atomic<std::size_t> gRestoreSize{0};
 termios gSettings{};
@@ -35,8 +38,9 @@ constexpr std::array<int, 5> kCrashing = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGAB
 
 void wake() {
   const int saved = errno;
+  gAny = true;
   const char byte = 1;
-  (void)!::write(gPipe[1], &byte, 1);
+  (void)!::write(gPipe[1], &byte, 1);  // non-blocking: a full pipe already wakes the loop
   errno = saved;
 }
 
@@ -50,6 +54,7 @@ void onStop(int) {
   wake();
 }
 void onContinue(int) {
+  ++gContinues;
   gResumed = true;
   wake();
 }
@@ -58,12 +63,14 @@ void onResize(int) {
   wake();
 }
 
+// Only async-signal-safe calls: write, tcsetattr, signal, raise.
 void onCrash(int sig) {
-  if (gOutFd >= 0) {
-    (void)!::write(gOutFd, gRestoreBytes.data(), gRestoreSize.load());
-  }
+  const std::size_t size = gRestoreSize.load();
+  if (gOutFd >= 0 && size > 0) (void)!::write(gOutFd, gRestoreBytes.data(), size);
   const int fd = gSettingsFd.load();
   if (fd >= 0) (void)::tcsetattr(fd, TCSANOW, &gSettings);
+  // SA_RESETHAND has put the default action back. A fault returns to the faulting instruction
+  // and dies there; a raised or sent signal is delivered again once this handler returns.
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -76,22 +83,31 @@ void setHandler(int sig, void (*handler)(int), int flags) {
   ::sigaction(sig, &sa, nullptr);
 }
 
+void stopWith(int sig) {
+  setHandler(sig, SIG_DFL, 0);
+  ::raise(sig);
+  // Running again: SIGCONT has been delivered and noted by now.
+  setHandler(sig, onStop, 0);
+}
+
 }  // namespace
 
 void install(int outFd) {
   gOutFd = outFd;
   if (gPipe[0] < 0 && ::pipe(gPipe) == 0) {
+    // The self-pipe is ours alone, so non-blocking is safe here (unlike on the terminal).
     for (int fd : gPipe) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (int sig : kTerminating) setHandler(sig, onTerminate, SA_RESTART);
-  for (int sig : kStopping) setHandler(sig, onStop, SA_RESTART);
+  for (int sig : kTerminating) setHandler(sig, onTerminate, 0);
+  for (int sig : kStopping) setHandler(sig, onStop, 0);
   for (int sig : kCrashing) setHandler(sig, onCrash, SA_RESETHAND);
-  setHandler(SIGCONT, onContinue, SA_RESTART);
-  setHandler(SIGWINCH, onResize, SA_RESTART);
-  // A reader whose terminal went away learns it from the failed write, not from a silent death.
+  setHandler(SIGCONT, onContinue, 0);
+  setHandler(SIGWINCH, onResize, 0);
+  // A reader whose output went away learns it from the failed write (EPIPE) and says so,
+  // instead of dying silently of SIGPIPE.
   setHandler(SIGPIPE, SIG_IGN, 0);
 }
 
@@ -103,9 +119,16 @@ void uninstall() {
   setHandler(SIGWINCH, SIG_DFL, 0);
 }
 
-int wakeFd() { return gPipe[0]; }
+int wakeFd() {
+  return gPipe[0];
+}
+
+bool anyPending() {
+  return gAny.load();
+}
 
 Pending take() {
+  gAny = false;
   char drain[64];
   while (gPipe[0] >= 0 && ::read(gPipe[0], drain, sizeof drain) > 0) {
   }
@@ -114,7 +137,12 @@ Pending take() {
   p.suspend = gSuspend.exchange(false);
   p.resumed = gResumed.exchange(false);
   p.resized = gResized.exchange(false);
+  if (p.terminate != 0) gAny = true;  // stays noted until the process ends
   return p;
+}
+
+int terminationPending() {
+  return gTerminate.load();
 }
 
 void setCrashRestoreBytes(std::string_view bytes) {
@@ -130,13 +158,22 @@ void rememberTerminalSettings(int fd, const void* settings) {
   gSettingsFd = fd;
 }
 
-void forgetTerminalSettings() { gSettingsFd = -1; }
+void forgetTerminalSettings() {
+  gSettingsFd = -1;
+}
 
 void stopSelf() {
-  setHandler(SIGTSTP, SIG_DFL, 0);
-  ::raise(SIGTSTP);
-  // Running again: SIGCONT has been delivered by now.
-  setHandler(SIGTSTP, onStop, SA_RESTART);
+  stopWith(SIGTSTP);
+}
+
+void waitUntilForeground(int fd) {
+  for (;;) {
+    const pid_t foreground = ::tcgetpgrp(fd);
+    if (foreground < 0 || foreground == ::getpgrp()) return;
+    const unsigned before = gContinues.load();
+    stopWith(SIGTTOU);
+    if (gContinues.load() == before) return;  // the stop was discarded: orphaned
+  }
 }
 
 }  // namespace nightjar::console::signals

@@ -2,26 +2,32 @@
 
 #include <string_view>
 
-// Signals, kept to what a handler may safely do: note the signal on a self-pipe, or, for a crash,
-// hand the terminal back with async-signal-safe calls before dying of the same signal.
+// Signals, kept to what a handler may safely do: note the signal and write a byte to a self-pipe
+// (the main loop does the real work), or, for a crash, hand the terminal back with
+// async-signal-safe calls and bytes prepared in advance, before dying of the same signal.
 namespace nightjar::console::signals {
 
 struct Pending {
-  int terminate = 0;  // SIGTERM, SIGHUP, SIGINT or SIGQUIT: the first one that arrived
+  int terminate = 0;     // SIGTERM, SIGHUP, SIGINT or SIGQUIT: the first one that arrived
   bool suspend = false;  // SIGTSTP, SIGTTIN or SIGTTOU
   bool resumed = false;  // SIGCONT
   bool resized = false;  // SIGWINCH
 };
 
-// Installs every handler; outFd is where the crash path writes its restore bytes.
+// Installs every handler; outFd is where the crash path writes its restore bytes. No handler
+// uses SA_RESTART: a blocked write or poll returns EINTR so the loop can look at what came.
 void install(int outFd);
 // Puts the default dispositions back.
 void uninstall();
 
 // Readable whenever a signal has been noted and not yet taken.
 int wakeFd();
+// Whether anything has been noted since the last take(); cheap enough for every key poll.
+bool anyPending();
 // Everything noted since the last call.
 Pending take();
+// The terminating signal that has arrived, or 0; does not take it.
+int terminationPending();
 
 // The bytes a crash writes to hand the display back, prepared in advance (at most 256).
 void setCrashRestoreBytes(std::string_view bytes);
@@ -30,7 +36,13 @@ void rememberTerminalSettings(int fd, const void* settings);
 void forgetTerminalSettings();
 
 // Stops the process as SIGTSTP would, after the caller has handed the terminal back; returns once
-// the process has been continued.
+// the process has been continued (at once in an orphaned process group, where the kernel
+// discards job-control stops).
 void stopSelf();
+
+// While fd's foreground process group is not ours (started with `&`, or continued with `bg`),
+// stops with SIGTTOU as the kernel would on a terminal write, until a shell brings the reader to
+// the foreground. Gives up in an orphaned process group, where nobody could.
+void waitUntilForeground(int fd);
 
 }  // namespace nightjar::console::signals

@@ -8,15 +8,29 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <string>
 
 #include "console/host_signals.h"
+#include "console/keyboard.h"
 
 namespace nightjar::console {
 
 struct HostTerminal::Saved {
   termios settings{};
 };
+
+namespace {
+
+// tcsetattr from a background process group raises SIGTTOU; our handler turns that into EINTR.
+// Retrying a few times covers a signal that merely happened to arrive, without spinning.
+bool setSettings(int fd, const termios& settings) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (::tcsetattr(fd, TCSANOW, &settings) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+  return false;
+}
+
+}  // namespace
 
 HostTerminal::HostTerminal(int inFd, int outFd)
     : inFd_(inFd),
@@ -30,9 +44,19 @@ HostTerminal::~HostTerminal() {
   delete saved_;
 }
 
-void HostTerminal::enterRawMode() {
+void HostTerminal::takeOver() {
   modeFd_ = inputIsTty_ ? inFd_ : (outputIsTty_ ? outFd_ : -1);
-  if (modeFd_ < 0 || ::tcgetattr(modeFd_, &saved_->settings) != 0) return;
+  if (modeFd_ < 0) return;
+  signals::waitUntilForeground(modeFd_);
+  haveSettings_ = ::tcgetattr(modeFd_, &saved_->settings) == 0;
+  if (haveSettings_) (void)applyRaw();
+}
+
+void HostTerminal::reapplyRawMode() {
+  if (haveSettings_) (void)applyRaw();
+}
+
+bool HostTerminal::applyRaw() {
   termios raw = saved_->settings;
   if (modeFd_ == inFd_) {
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
@@ -48,17 +72,21 @@ void HostTerminal::enterRawMode() {
   }
   // Output is sent exactly as built: no newline translation behind our back.
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  if (::tcsetattr(modeFd_, TCSANOW, &raw) == 0) {
-    modeChanged_ = true;
-    signals::rememberTerminalSettings(modeFd_, &saved_->settings);
-  }
+  // The crash path may need the settings from here on; it is told before they change.
+  signals::rememberTerminalSettings(modeFd_, &saved_->settings);
+  modeChanged_ = setSettings(modeFd_, raw);
+  return modeChanged_;
 }
 
 void HostTerminal::restoreMode() {
+  if (!haveSettings_) return;
+  signals::forgetTerminalSettings();
   if (!modeChanged_) return;
   modeChanged_ = false;
-  signals::forgetTerminalSettings();
-  (void)::tcsetattr(modeFd_, TCSANOW, &saved_->settings);
+  // TCSANOW is enough: Linux applies output processing when bytes are written, so what was
+  // written before this call goes out exactly as it was sent. TCSADRAIN could hang on an
+  // emulator that stopped reading, and TCSAFLUSH would throw away keys typed ahead.
+  (void)setSettings(modeFd_, saved_->settings);
 }
 
 void HostTerminal::writeAll(std::string_view bytes) {
@@ -68,9 +96,12 @@ void HostTerminal::writeAll(std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (const int sig = signals::terminationPending(); sig != 0) throw SessionEnded(128 + sig);
+      continue;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone else made the descriptor non-blocking: wait until it takes more.
+      // Someone else made the descriptor non-blocking (we never do): wait until it takes more.
       pollfd p{outFd_, POLLOUT, 0};
       (void)::poll(&p, 1, 100);
       continue;
@@ -82,15 +113,14 @@ void HostTerminal::writeAll(std::string_view bytes) {
 HostTerminal::Ready HostTerminal::wait(int wakeFd, int timeoutMs) {
   pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
   const nfds_t count = wakeFd >= 0 ? 2 : 1;
-  for (;;) {
-    const int n = ::poll(fds, count, timeoutMs);
-    if (n < 0 && errno == EINTR) return Ready::Wakeup;
-    if (n < 0) return Ready::HangUp;
-    if (n == 0) return Ready::Timeout;
-    if (count == 2 && (fds[1].revents & POLLIN) != 0) return Ready::Wakeup;
-    if ((fds[0].revents & POLLIN) != 0) return Ready::Input;
-    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Ready::HangUp;
-  }
+  const int n = ::poll(fds, count, timeoutMs);
+  if (n < 0 && errno == EINTR) return Ready::Wakeup;
+  if (n < 0) return Ready::HangUp;
+  if (n == 0) return Ready::Timeout;
+  if (count == 2 && (fds[1].revents & POLLIN) != 0) return Ready::Wakeup;
+  // Data still waiting is read first, even when the other side has hung up after sending it.
+  if ((fds[0].revents & POLLIN) != 0) return Ready::Input;
+  return Ready::HangUp;  // POLLHUP, POLLERR or POLLNVAL: the input has gone
 }
 
 std::ptrdiff_t HostTerminal::read(char* buffer, std::size_t size) {
@@ -104,6 +134,7 @@ std::ptrdiff_t HostTerminal::read(char* buffer, std::size_t size) {
 std::optional<WindowSize> HostTerminal::windowSize() const {
   if (!outputIsTty_) return std::nullopt;
   winsize ws{};
+  // A terminal that reports no size (a bare pseudo-terminal nobody sized) is taken as 80x25.
   if (::ioctl(outFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
     return std::nullopt;
   }
@@ -114,6 +145,19 @@ std::int64_t HostTerminal::nowMs() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void writeMessage(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
 }
 
 }  // namespace nightjar::console

@@ -21,6 +21,10 @@ struct WindowSize {
 
 // The one piece of the program that talks to the operating system's terminal: settings, reads,
 // writes and waits on the descriptors it is given. Everything above it is pure.
+//
+// The descriptors are never switched to O_NONBLOCK: the open file description of a terminal is
+// shared with the shell that started us, and a shell that finds it non-blocking after we exit
+// fails its own reads with EAGAIN. Waiting is done with poll(2) instead.
 class HostTerminal {
  public:
   HostTerminal(int inFd, int outFd);
@@ -31,14 +35,21 @@ class HostTerminal {
   [[nodiscard]] bool inputIsTerminal() const { return inputIsTty_; }
   [[nodiscard]] bool outputIsTerminal() const { return outputIsTty_; }
 
-  // Takes the terminal's settings once and switches to raw input: no echo, no line editing, no
-  // signals or flow control from keys, no CR/LF translation. TCSANOW, so typed-ahead keys stay.
-  // With only the output on a terminal, that terminal just stops echoing.
-  void enterRawMode();
+  // Takes the terminal's settings and switches to raw input: no echo, no line editing, no
+  // signals or flow control from keys, no CR/LF translation. TCSANOW, so typed-ahead keys stay
+  // in the queue for the first wait. With only the output on a terminal, that terminal just
+  // stops echoing. A reader started in the background stops (as a job-control shell expects)
+  // until it is brought to the foreground, so it never takes settings that belong to the shell.
+  void takeOver();
+  // After an outside stop (SIGSTOP) and continue, the shell may have put its own settings back:
+  // switch to raw input again, keeping the settings found at takeOver for the end.
+  void reapplyRawMode();
   // Puts back exactly the settings found. Safe to call more than once.
   void restoreMode();
 
   // Writes every byte, retrying interrupted and short writes; throws OutputError on failure.
+  // A signal that asks the reader to end interrupts a write that cannot make progress
+  // (a terminal stopped with ^S, an emulator that no longer reads): SessionEnded is thrown.
   void writeAll(std::string_view bytes);
 
   enum class Ready { Input, Wakeup, Timeout, HangUp };
@@ -54,14 +65,20 @@ class HostTerminal {
   static std::int64_t nowMs();
 
  private:
+  bool applyRaw();
+
   int inFd_;
   int outFd_;
   int modeFd_ = -1;  // the terminal whose settings were changed
   bool inputIsTty_;
   bool outputIsTty_;
-  bool modeChanged_ = false;
+  bool haveSettings_ = false;  // the settings found are held in saved_
+  bool modeChanged_ = false;   // the terminal is in our mode right now
   struct Saved;
   Saved* saved_;
 };
+
+// Writes a whole message to a descriptor (standard error) as best it can; never throws.
+void writeMessage(int fd, std::string_view bytes);
 
 }  // namespace nightjar::console

@@ -1,0 +1,355 @@
+#pragma once
+
+// Drives the real reader binary on a pseudo-terminal, the way a job-control shell runs it: a
+// small "shell" process owns the terminal as its session leader and runs the reader as the
+// foreground job in a process group of its own, so SIGTSTP stops really stop it. The test side
+// holds the master: it types, reads the raw bytes, looks at the terminal's settings and input
+// queue, resizes and hangs up.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace nightjar::e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+inline bool waitUntil(const std::function<bool()>& done, milliseconds timeout) {
+  const auto until = Clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+}
+
+// The one-letter state of a process in /proc (R, S, T for stopped, Z), or 0 when it is gone.
+inline char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t paren = all.rfind(')');
+  return paren == std::string::npos || paren + 2 >= all.size() ? '\0' : all[paren + 2];
+}
+
+// User plus system CPU time of a process, in clock ticks.
+inline long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream rest(all.substr(all.rfind(')') + 2));
+  std::string field;
+  long utime = 0;
+  long stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// The open-file flags of a process's descriptor, as /proc shows them.
+inline long descriptorFlags(pid_t pid, int fd) {
+  std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+  std::string key;
+  while (info >> key) {
+    if (key == "flags:") {
+      std::string octal;
+      info >> octal;
+      return std::strtol(octal.c_str(), nullptr, 8);
+    }
+  }
+  return -1;
+}
+
+inline bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// A wait status in words, for failure messages.
+inline std::string describeStatus(std::optional<int> status) {
+  if (!status) return "still running";
+  if (WIFEXITED(*status)) return "exit " + std::to_string(WEXITSTATUS(*status));
+  if (WIFSIGNALED(*status)) return std::string("killed by ") + strsignal(WTERMSIG(*status));
+  return "status " + std::to_string(*status);
+}
+
+inline std::optional<int> waitForExit(pid_t pid, milliseconds timeout) {
+  std::optional<int> result;
+  waitUntil(
+      [&] {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) result = status;
+        return result.has_value();
+      },
+      timeout);
+  return result;
+}
+
+struct SpawnOptions {
+  std::vector<std::pair<std::string, std::string>> env;
+  int stdinFd = -1;  // when set, the reader's standard input comes from here, not the terminal
+};
+
+// Settings a terminal might have when a shell hands it to a program: cooked, echoing, with a
+// few unusual choices so that "restored" cannot pass by accident with the kernel's defaults.
+inline termios shellSettings() {
+  termios t{};
+  t.c_iflag = ICRNL | IXON | IXANY | IMAXBEL | IUTF8;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_cflag = CS8 | CREAD | HUPCL;
+  t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN;
+  const cc_t defaults[] = {3, 28, 127, 21, 4, 0, 1, 0, 17, 19, 26, 0, 18, 15, 23, 22};
+  std::memcpy(t.c_cc, defaults, sizeof defaults);
+  t.c_cc[VERASE] = 8;  // ^H, as some terminals send
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  return t;
+}
+
+class PtyReader {
+ public:
+  explicit PtyReader(unsigned short rows = 25, unsigned short columns = 80)
+      : initial_(shellSettings()) {
+    winsize ws{rows, columns, 0, 0};
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, &initial_, &ws) != 0) return;
+    slaveName_ = ::ptsname(master_);
+    ::close(slave);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  }
+  ~PtyReader() {
+    if (shell_ > 0) {
+      if (reader_ > 0) ::kill(reader_, SIGKILL);
+      ::kill(shell_, SIGKILL);
+      int status = 0;
+      ::waitpid(shell_, &status, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  PtyReader(const PtyReader&) = delete;
+  PtyReader& operator=(const PtyReader&) = delete;
+
+  [[nodiscard]] bool ok() const { return master_ >= 0; }
+  [[nodiscard]] const termios& initialSettings() const { return initial_; }
+
+  // Starts the shell and the reader in it; returns false if it could not.
+  bool start(const SpawnOptions& options = {}) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    shell_ = ::fork();
+    if (shell_ < 0) return false;
+    if (shell_ == 0) runShell(options, report[1]);
+    ::close(report[1]);
+    pid_t reader = -1;
+    const bool got = ::read(report[0], &reader, sizeof reader) == sizeof reader;
+    ::close(report[0]);
+    if (options.stdinFd >= 0) ::close(options.stdinFd);
+    reader_ = got ? reader : -1;
+    return got;
+  }
+
+  [[nodiscard]] pid_t readerPid() const { return reader_; }
+
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // Reads what the reader sends until `done` holds for everything read so far.
+  bool readUntil(const std::function<bool(const std::string&)>& done, milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    while (!done(output_)) {
+      const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || !readOnce(static_cast<int>(left))) return done(output_);
+    }
+    return true;
+  }
+  bool readUntilContains(std::string_view text, milliseconds timeout = milliseconds(3000),
+                         std::size_t from = 0) {
+    return readUntil(
+        [&](const std::string& out) {
+          return out.size() >= from && out.find(text, from) != std::string::npos;
+        },
+        timeout);
+  }
+  // Reads whatever arrives for a while (or until the terminal closes).
+  void drain(milliseconds period) {
+    const auto until = Clock::now() + period;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || !readOnce(static_cast<int>(left))) return;
+    }
+  }
+
+  [[nodiscard]] const std::string& output() const { return output_; }
+
+  // The reader's exit as the shell saw it (the shell ends the same way); keeps reading the
+  // terminal meanwhile so a large last frame cannot block it.
+  std::optional<int> waitExit(milliseconds timeout = milliseconds(3000)) {
+    if (exit_) return exit_;
+    waitUntil(
+        [&] {
+          if (master_ >= 0) readOnce(0);
+          int status = 0;
+          if (::waitpid(shell_, &status, WNOHANG) == shell_) exit_ = status;
+          return exit_.has_value();
+        },
+        timeout);
+    if (exit_ && master_ >= 0) drain(milliseconds(20));
+    return exit_;
+  }
+
+  // The terminal's settings as the reader's side sees them.
+  [[nodiscard]] termios settings() const {
+    termios t{};
+    const int fd = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+    if (fd >= 0) {
+      ::tcgetattr(fd, &t);
+      ::close(fd);
+    }
+    return t;
+  }
+
+  // Bytes typed on the terminal and not read by anyone.
+  [[nodiscard]] int unreadInput() const {
+    int count = -1;
+    const int fd = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+    if (fd >= 0) {
+      ::ioctl(fd, FIONREAD, &count);
+      ::close(fd);
+    }
+    return count;
+  }
+
+  void resize(unsigned short rows, unsigned short columns) {
+    winsize ws{rows, columns, 0, 0};
+    ::ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the foreground job
+  }
+
+  // The terminal goes away, as when an SSH connection drops or the window is closed.
+  void hangUp() {
+    ::close(master_);
+    master_ = -1;
+  }
+
+ private:
+  bool readOnce(int timeoutMs) {
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return timeoutMs == 0;
+    char buffer[8192];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;  // EIO: nobody has the terminal open any more
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  [[noreturn]] void runShell(const SpawnOptions& options, int report) {
+    const int slave = ::open(slaveName_.c_str(), O_RDWR);
+    ::close(master_);
+    if (slave < 0 || ::login_tty(slave) != 0) ::_exit(126);
+    // The shell is a copy of the test process and never execs: it must not keep the test's
+    // other descriptors (the write end of the reader's input pipe above all) open.
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != report && fd != options.stdinFd) ::close(fd);
+    }
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+      // The job's own process group, in the foreground, as a job-control shell sets it up.
+      ::setpgid(0, 0);
+      sigset_t ttou;
+      sigemptyset(&ttou);
+      sigaddset(&ttou, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &ttou, nullptr);
+      ::tcsetpgrp(0, ::getpgrp());
+      sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+      if (options.stdinFd >= 0) ::dup2(options.stdinFd, 0);
+      for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+      ::execl(NIGHTJAR_BINARY, NIGHTJAR_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::setpgid(reader, reader);
+    (void)!::write(report, &reader, sizeof reader);
+    ::close(report);
+    if (options.stdinFd >= 0) ::close(options.stdinFd);
+    // The shell outlives a hang-up so it can pass on how the reader ended.
+    ::signal(SIGHUP, SIG_IGN);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(reader, &status, WUNTRACED) != reader) ::_exit(125);
+      if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+      if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+        ::_exit(124);
+      }
+    }
+  }
+
+  termios initial_;
+  int master_ = -1;
+  std::string slaveName_;
+  pid_t shell_ = -1;
+  pid_t reader_ = -1;
+  std::string output_;
+  std::optional<int> exit_;
+};
+
+// Runs the reader with no terminal at all: standard input, output and error are the given
+// descriptors (which the caller keeps and closes). Returns its pid.
+inline pid_t spawnPlain(int in, int out, int err, const SpawnOptions& options = {}) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();  // no controlling terminal either
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(NIGHTJAR_BINARY, NIGHTJAR_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Reads a descriptor to its end (or until the timeout).
+inline std::string readAll(int fd, milliseconds timeout = milliseconds(3000)) {
+  std::string all;
+  const auto until = Clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return all;
+    char buffer[8192];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return all;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace nightjar::e2e

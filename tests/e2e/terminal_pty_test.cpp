@@ -1,0 +1,407 @@
+// The real binary on a pseudo-terminal: its settings while it runs and after, how it ends on
+// every way out (keys, end of input, signals, stops, hang-up, crash, output errors), and the
+// raw bytes it sends, replayed into a small terminal model.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "content/issue.h"
+#include "e2e/expected_screen.h"
+#include "e2e/pty_harness.h"
+#include "support/vt_model.h"
+
+namespace nightjar::e2e {
+namespace {
+
+constexpr std::string_view kQuery = "\x1b[?u\x1b[c";
+constexpr std::string_view kKittyPush = "\x1b[>1u";
+constexpr std::string_view kKittyPop = "\x1b[<u";
+constexpr std::string_view kDeviceAttributes = "\x1b[?62;22c";
+constexpr std::string_view kKittyFlags = "\x1b[?0u";
+constexpr std::string_view kCursorHidden = "\x1b[?25l";
+constexpr std::string_view kCursorShown = "\x1b[?25h";
+
+// Replays everything the reader sent; "" when the terminal then shows exactly `expected`.
+std::string replayDifference(const std::string& output, const console::TextScreen& expected) {
+  testing::VtModel vt;
+  if (std::string error = vt.feed(output); !error.empty()) return "replay: " + error;
+  return vt.differenceFrom(expected);
+}
+
+bool shows(const std::string& output, const console::TextScreen& expected) {
+  return replayDifference(output, expected).empty();
+}
+
+bool isRaw(const termios& t) {
+  return (t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
+         t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
+}
+
+// Everything after the last attribute reset is free of colour changes: the shell gets plain text.
+bool endsWithAttributesReset(const std::string& output) {
+  const std::size_t reset = output.rfind("\x1b[0m");
+  if (reset == std::string::npos) return false;
+  static const std::regex sgr("\x1b\\[[0-9;]*m");
+  return !std::regex_search(output.substr(reset + 4), sgr);
+}
+
+// Starts the reader and waits for its first frame (the description screen and its query).
+void startAndWaitForFirstFrame(PtyReader& pty, const SpawnOptions& options = {}) {
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.start(options));
+  ASSERT_TRUE(pty.readUntil([](const std::string& out) { return shows(out, screenAfter("")); },
+                            milliseconds(3000)))
+      << replayDifference(pty.output(), screenAfter(""));
+}
+
+// The first article with a second page, for the checks that need a continue bar.
+std::string keyOfArticleWithTwoPages() {
+  for (const reader::Article* article : content::theIssue().articles) {
+    if (article->pages.size() >= 2) return std::string(article->key);
+  }
+  return {};
+}
+
+TEST(PtyReader, RunsInRawModeAndHandsBackExactlyWhatItFound) {
+  PtyReader pty;
+  startAndWaitForFirstFrame(pty);
+  // Nothing before the first frame: it opens by hiding the cursor.
+  EXPECT_EQ(pty.output().rfind(kCursorHidden, 0), 0U);
+  pty.send(kDeviceAttributes);
+
+  const termios during = pty.settings();
+  EXPECT_TRUE(isRaw(during));
+  EXPECT_EQ(during.c_oflag & OPOST, 0U);
+  // The terminal's open file description is shared with the shell: never non-blocking.
+  const long flags = descriptorFlags(pty.readerPid(), 0);
+  ASSERT_GE(flags, 0);
+  EXPECT_EQ(flags & O_NONBLOCK, 0);
+
+  // Sitting at a wait costs nothing.
+  const long ticksBefore = cpuTicks(pty.readerPid());
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_LE(cpuTicks(pty.readerPid()) - ticksBefore, 2);
+
+  // Ctrl-C and Ctrl-Z are keys like any other: they pass the two opening screens.
+  pty.send("\x03\x1a");
+  ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("\x03\x1a")); },
+                            milliseconds(3000)))
+      << replayDifference(pty.output(), screenAfter("\x03\x1a"));
+
+  // Ctrl-\, Ctrl-S and Ctrl-Q are ignored on the menu; with flow control on, Ctrl-S would hold
+  // back everything after it.
+  std::string keys = "\x03\x1a\x1c\x13\x11";
+  // Enter arrives as 13, so it answers a continue bar (a line feed would not).
+  if (const std::string article = keyOfArticleWithTwoPages(); !article.empty()) {
+    keys += article + "\r";
+    pty.send(keys.substr(2));
+    ASSERT_TRUE(pty.readUntil([&](const std::string& o) { return shows(o, screenAfter(keys)); },
+                              milliseconds(3000)))
+        << replayDifference(pty.output(), screenAfter(keys));
+    keys += "n";
+    pty.send("n");
+  } else {
+    pty.send(keys.substr(2));
+  }
+
+  const auto quitAt = Clock::now();
+  keys += "q";
+  pty.send("q");
+  const auto status = pty.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_LT(Clock::now() - quitAt, milliseconds(1000));
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+  const console::TextScreen closing = screenAfter(keys);
+  EXPECT_EQ(replayDifference(pty.output(), closing), "");
+  testing::VtModel vt;
+  ASSERT_EQ(vt.feed(pty.output()), "");
+  EXPECT_TRUE(vt.cursorVisible());
+  EXPECT_TRUE(vt.autowrap());
+  EXPECT_EQ(vt.row(), closing.cursor().row);
+  EXPECT_EQ(vt.column(), closing.cursor().column);
+  EXPECT_TRUE(endsWithAttributesReset(pty.output()));
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  bool kitty;  // the terminal answers the kitty query, so the reader pushes a keyboard level
+};
+
+class PtySignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(PtySignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
+  const SignalCase& c = GetParam();
+  PtyReader pty;
+  startAndWaitForFirstFrame(pty);
+  if (c.kitty) {
+    pty.send(std::string(kKittyFlags) + std::string(kDeviceAttributes));
+    ASSERT_TRUE(pty.readUntilContains(kKittyPush));
+  } else {
+    pty.send(kDeviceAttributes);
+  }
+  const std::size_t mark = pty.output().size();
+  ASSERT_TRUE(isRaw(pty.settings()));
+
+  const auto sentAt = Clock::now();
+  ::kill(pty.readerPid(), c.signal);
+  const auto status = pty.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_LT(Clock::now() - sentAt, milliseconds(1000));
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + c.signal)
+      << describeStatus(status);
+
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+  const std::string after = pty.output().substr(mark);
+  EXPECT_NE(after.find(kCursorShown), std::string::npos);
+  EXPECT_EQ(after.find(kKittyPop) != std::string::npos, c.kitty);
+  EXPECT_TRUE(endsWithAttributesReset(pty.output()));
+  EXPECT_EQ(replayDifference(pty.output(), screenAfter("")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminating, PtySignal,
+                         ::testing::Values(SignalCase{"Term", SIGTERM, true},
+                                           SignalCase{"Hup", SIGHUP, false},
+                                           SignalCase{"Int", SIGINT, true},
+                                           SignalCase{"Quit", SIGQUIT, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class PtyStop : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(PtyStop, HandsBackWhileStoppedAndTakesOverAgainOnContinue) {
+  const SignalCase& c = GetParam();
+  PtyReader pty;
+  startAndWaitForFirstFrame(pty);
+  pty.send(std::string(kKittyFlags) + std::string(kDeviceAttributes));
+  ASSERT_TRUE(pty.readUntilContains(kKittyPush));
+
+  std::size_t mark = pty.output().size();
+  ::kill(pty.readerPid(), c.signal);
+  ASSERT_TRUE(waitUntil([&] { return processState(pty.readerPid()) == 'T'; }, milliseconds(1000)));
+  pty.drain(milliseconds(30));
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+  std::string handedBack = pty.output().substr(mark);
+  EXPECT_NE(handedBack.find(kKittyPop), std::string::npos);
+  EXPECT_NE(handedBack.find(kCursorShown), std::string::npos);
+
+  mark = pty.output().size();
+  ::kill(pty.readerPid(), SIGCONT);
+  // The whole screen comes back from the model: cleared and drawn again, cursor hidden.
+  ASSERT_TRUE(pty.readUntil(
+      [&](const std::string& out) {
+        const std::string since = out.substr(mark);
+        return since.find(kCursorHidden) != std::string::npos &&
+               since.find(kKittyPush) != std::string::npos &&
+               since.find("\x1b[2J") != std::string::npos && shows(since, screenAfter(""));
+      },
+      milliseconds(3000)))
+      << replayDifference(pty.output().substr(mark), screenAfter(""));
+  EXPECT_TRUE(isRaw(pty.settings()));
+
+  pty.send("  q");
+  const auto status = pty.waitExit();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+  EXPECT_EQ(replayDifference(pty.output(), screenAfter("  q")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stopping, PtyStop,
+                         ::testing::Values(SignalCase{"Tstp", SIGTSTP, true},
+                                           SignalCase{"Ttin", SIGTTIN, true},
+                                           SignalCase{"Ttou", SIGTTOU, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PtyReader, EndsAtOnceWhenTheTerminalHangsUp) {
+  PtyReader pty;
+  startAndWaitForFirstFrame(pty);
+  const auto hungAt = Clock::now();
+  pty.hangUp();
+  const auto status = pty.waitExit();
+  ASSERT_TRUE(status.has_value()) << "still running after the hang-up";
+  EXPECT_LT(Clock::now() - hungAt, milliseconds(1000));
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGHUP) << describeStatus(status);
+}
+
+TEST(PtyReader, SwallowsALateAnswerToItsQueryBeforeTheShellCanReadIt) {
+  PtyReader pty;
+  startAndWaitForFirstFrame(pty);
+  ASSERT_NE(pty.output().find(kQuery), std::string::npos);
+  // The terminal is slow to answer: the reader has already drawn its closing screen.
+  pty.send("  q");
+  ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("  q")); },
+                            milliseconds(3000)));
+  pty.send(kDeviceAttributes);
+  const auto status = pty.waitExit();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_EQ(pty.unreadInput(), 0) << "the answer was left for the shell to read";
+}
+
+TEST(PtyReader, DoesNotWaitLongForAnAnswerThatNeverComes) {
+  PtyReader pty;
+  startAndWaitForFirstFrame(pty);
+  pty.send("  q");
+  ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("  q")); },
+                            milliseconds(3000)));
+  const auto shownAt = Clock::now();
+  const auto status = pty.waitExit();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_LT(Clock::now() - shownAt, milliseconds(500));
+}
+
+struct CrashCase {
+  const char* how;
+  int signal;
+};
+
+class PtyCrash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(PtyCrash, StillRestoresTheTerminalBeforeDying) {
+#if !defined(NIGHTJAR_CRASH_HOOK)
+  GTEST_SKIP() << "the reader was built without NIGHTJAR_CRASH_HOOK";
+#else
+  const CrashCase& c = GetParam();
+  PtyReader pty;
+  SpawnOptions options;
+  options.env = {{"NIGHTJAR_TEST_CRASH", c.how},
+                 // The sanitizers' own handlers would report and exit instead of letting ours run.
+                 {"ASAN_OPTIONS", "handle_segv=0:handle_abort=0:detect_leaks=0"}};
+  ASSERT_TRUE(pty.ok());
+  const auto startedAt = Clock::now();
+  ASSERT_TRUE(pty.start(options));
+  const auto status = pty.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_LT(Clock::now() - startedAt, milliseconds(1000));
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << describeStatus(status);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+  const std::size_t hidden = pty.output().find(kCursorHidden);
+  ASSERT_NE(hidden, std::string::npos) << "the crash came before the first frame";
+  EXPECT_NE(pty.output().find(kCursorShown, hidden), std::string::npos);
+  EXPECT_TRUE(endsWithAttributesReset(pty.output()));
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashing, PtyCrash,
+                         ::testing::Values(CrashCase{"segv", SIGSEGV}, CrashCase{"abort", SIGABRT},
+                                           CrashCase{"terminate", SIGABRT}),
+                         [](const auto& info) { return std::string(info.param.how); });
+
+TEST(PtyReader, WithRedirectedInputTheTerminalOnlyStopsEchoing) {
+  int keys[2];
+  ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
+  PtyReader pty;
+  SpawnOptions options;
+  options.stdinFd = keys[0];
+  startAndWaitForFirstFrame(pty, options);
+  EXPECT_EQ(pty.output().find(kQuery), std::string::npos) << "nobody could read the answer";
+
+  const termios during = pty.settings();
+  EXPECT_EQ(during.c_lflag & ECHO, 0U);
+  pty.send("zzz");
+  pty.drain(milliseconds(100));
+  EXPECT_EQ(pty.output().find("zzz"), std::string::npos) << "keys typed on the terminal echoed";
+
+  const std::string typed = "  1\r";
+  ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  ASSERT_TRUE(pty.readUntil([&](const std::string& o) { return shows(o, screenAfter(typed)); },
+                            milliseconds(3000)));
+  const auto closedAt = Clock::now();
+  ::close(keys[1]);
+  const auto status = pty.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_LT(Clock::now() - closedAt, milliseconds(1000));
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+  EXPECT_EQ(replayDifference(pty.output(), screenAfter(typed)), "");
+}
+
+// Output to a pipe gets the same escape stream a terminal gets, each wait's screen flushed as the
+// wait begins, and no questions that only a terminal could answer.
+TEST(PlainReader, SendsEveryWaitsScreenDownAPipeAndAsksNothing) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  const int null = ::open("/dev/null", O_WRONLY);
+  const pid_t pid = spawnPlain(in[0], out[1], null);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(null);
+
+  std::string stream;
+  auto readUntilShows = [&](const console::TextScreen& expected) {
+    return waitUntil(
+        [&] {
+          stream += readAll(out[0], milliseconds(20));
+          return shows(stream, expected);
+        },
+        milliseconds(3000));
+  };
+  EXPECT_TRUE(readUntilShows(screenAfter(""))) << replayDifference(stream, screenAfter(""));
+  ASSERT_EQ(::write(in[1], " ", 1), 1);
+  EXPECT_TRUE(readUntilShows(screenAfter(" "))) << replayDifference(stream, screenAfter(" "));
+  ::close(in[1]);
+  const auto status = waitForExit(pid, milliseconds(3000));
+  stream += readAll(out[0]);
+  ::close(out[0]);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+
+  EXPECT_EQ(stream.find("\x1b[c"), std::string::npos);
+  EXPECT_EQ(stream.find("\x1b[?u"), std::string::npos);
+  testing::VtModel vt;
+  ASSERT_EQ(vt.feed(stream), "");
+  EXPECT_EQ(vt.differenceFrom(screenAfter(" ")), "");
+  EXPECT_TRUE(vt.cursorVisible());
+}
+
+struct OutputErrorCase {
+  const char* name;
+  bool devFull;  // otherwise a pipe nobody reads from any more
+};
+
+class PlainOutputError : public ::testing::TestWithParam<OutputErrorCase> {};
+
+TEST_P(PlainOutputError, EndsWithOneLineOnStandardErrorAndAFailingStatus) {
+  int out = -1;
+  if (GetParam().devFull) {
+    out = ::open("/dev/full", O_WRONLY);
+  } else {
+    int p[2];
+    ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+    ::close(p[0]);
+    out = p[1];
+  }
+  ASSERT_GE(out, 0);
+  int err[2];
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  const int in = ::open("/dev/null", O_RDONLY);
+  const pid_t pid = spawnPlain(in, out, err[1]);
+  ::close(in);
+  ::close(out);
+  ::close(err[1]);
+  const std::string message = readAll(err[0]);
+  ::close(err[0]);
+  const auto status = waitForExit(pid, milliseconds(3000));
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status)) << describeStatus(status) << " (SIGPIPE must not kill it)";
+  EXPECT_NE(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(message.rfind("nightjar: ", 0), 0U) << message;
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Failing, PlainOutputError,
+                         ::testing::Values(OutputErrorCase{"DiskFull", true},
+                                           OutputErrorCase{"BrokenPipe", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nightjar::e2e
