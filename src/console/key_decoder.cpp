@@ -1,63 +1,452 @@
-// Minimal decoder: characters, control codes, a lone Escape after its timeout, and any CSI/SS3
-// sequence swallowed whole. The full key tables replace this.
 #include "console/key_decoder.h"
+
+#include <limits>
+
+#include "console/cp437.h"
+#include "console/key_table.h"
 
 namespace nightjar::console {
 
 namespace {
+
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::size_t kMaxSequence = 64;
+// kitty reports Caps Lock and Num Lock as modifier bits on functional keys; they change nothing.
+constexpr unsigned kLockBits = 64 | 128;
+constexpr unsigned kReleaseEvent = 3;
+constexpr unsigned kTooBig = 0x7FFFFFFF;
+
+std::uint8_t byteAt(std::string_view s, std::size_t i) {
+  return static_cast<std::uint8_t>(s[i]);
+}
+
+// ECMA-48 framing: parameter bytes 0x30-0x3F and intermediate bytes 0x20-0x2F make up the body
+// (accepted in any order, so a garbled sequence is still swallowed whole), 0x40-0x7E ends it.
+bool isBody(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x3F;
+}
+bool isParameter(std::uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool isFinal(std::uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+std::int64_t settlesAt(std::int64_t arrivedMs) {
+  constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
+  if (arrivedMs > kLatest - KeyDecoder::kPrefixTimeoutMs) return kLatest;
+  return arrivedMs + KeyDecoder::kPrefixTimeoutMs;
+}
+
+// One plain byte: control codes as themselves, DEL as the PC's Backspace, NUL as the NUL key.
+KeyString plainByte(std::uint8_t b) {
+  if (b == 0) return KeyString::extended(0x03);
+  if (b == 0x7F) return KeyString::character(8);
+  return KeyString::character(b);
+}
+
+KeyString fromCodePoint(char32_t cp) {
+  const int code = cp437FromCodePoint(cp);
+  return code < 0 ? kNoKey : KeyString::character(static_cast<std::uint8_t>(code));
+}
+
+struct Utf8 {
+  enum Kind : std::uint8_t { Ok, Bad, Partial } kind;
+  std::size_t length;  // bytes taken: the whole character, or the lone bad byte
+  char32_t codePoint;
+};
+
+// Decodes the UTF-8 character at the start of `in`. A byte that cannot start or continue one
+// is bad on its own, so the byte after it is decoded afresh.
+Utf8 decodeUtf8(std::string_view in) {
+  const std::uint8_t lead = byteAt(in, 0);
+  std::size_t extra = 0;
+  char32_t cp = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return {Utf8::Bad, 1, 0};
+  }
+  for (std::size_t i = 1; i <= extra; ++i) {
+    if (i >= in.size()) return {Utf8::Partial, in.size(), 0};
+    const std::uint8_t b = byteAt(in, i);
+    if (b < low || b > high) return {Utf8::Bad, 1, 0};
+    low = 0x80;
+    high = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return {Utf8::Ok, extra + 1, cp};
+}
+
+// The numbers of a CSI body: fields split by ';', each field's parts by ':'. Empty parts read
+// as 0. False when the body holds anything but digits and separators.
+struct Numbers {
+  static constexpr std::size_t kFields = 4;
+  static constexpr std::size_t kParts = 3;
+  unsigned value[kFields][kParts] = {};
+  bool present[kFields][kParts] = {};
+  std::size_t fields = 0;
+};
+
+bool parseNumbers(std::string_view body, Numbers& out) {
+  std::size_t field = 0;
+  std::size_t part = 0;
+  out.fields = body.empty() ? 0 : 1;
+  for (const char c : body) {
+    if (c == ';') {
+      if (++field >= Numbers::kFields) return false;
+      part = 0;
+      out.fields = field + 1;
+    } else if (c == ':') {
+      if (++part >= Numbers::kParts) return false;
+    } else if (c >= '0' && c <= '9') {
+      unsigned& v = out.value[field][part];
+      v = v > kTooBig / 10 ? kTooBig : v * 10 + static_cast<unsigned>(c - '0');
+      out.present[field][part] = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// kitty's numbers for the keypad keys it reports apart (its "functional keys" from 57399 on).
+// The rest of that range (F13-F35, media keys, lone modifiers, Caps Lock) has no PC key.
+struct KittyKey {
+  unsigned code;
+  KeyId key;
+};
+
+// clang-format off
+constexpr KittyKey kKittyKeypad[] = {
+    {57399, KeyId::Kp0},        {57400, KeyId::Kp1},      {57401, KeyId::Kp2},
+    {57402, KeyId::Kp3},        {57403, KeyId::Kp4},      {57404, KeyId::Kp5},
+    {57405, KeyId::Kp6},        {57406, KeyId::Kp7},      {57407, KeyId::Kp8},
+    {57408, KeyId::Kp9},        {57409, KeyId::KpDecimal}, {57410, KeyId::KpDivide},
+    {57411, KeyId::KpMultiply}, {57412, KeyId::KpMinus},  {57413, KeyId::KpPlus},
+    {57414, KeyId::KpEnter},    {57415, KeyId::KpEqual},  {57416, KeyId::KpSeparator},
+    {57417, KeyId::Left},       {57418, KeyId::Right},    {57419, KeyId::Up},
+    {57420, KeyId::Down},       {57421, KeyId::PageUp},   {57422, KeyId::PageDown},
+    {57423, KeyId::Home},       {57424, KeyId::End},      {57425, KeyId::Insert},
+    {57426, KeyId::Delete},     {57427, KeyId::Begin},
+};
+// clang-format on
+
+std::optional<KeyId> kittyFunctionalKey(unsigned code) {
+  for (const KittyKey& k : kKittyKeypad) {
+    if (k.code == code) return k.key;
+  }
+  return std::nullopt;
+}
+
+// Ctrl with a character key, as the PC keyboard gives it: letters 1-26, the NUL key, and the
+// five signs that have control codes.
+KeyString ctrlCharacter(unsigned code) {
+  if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) {
+    return KeyString::character(static_cast<std::uint8_t>(code & 0x1F));
+  }
+  switch (code) {
+    case '2':
+    case '@':
+    case ' ':
+      return KeyString::extended(0x03);
+    case '[':
+      return KeyString::character(27);
+    case '\\':
+      return KeyString::character(28);
+    case ']':
+      return KeyString::character(29);
+    case '6':
+    case '^':
+      return KeyString::character(30);
+    case '-':
+    case '_':
+      return KeyString::character(31);
+    default:
+      return kNoKey;
+  }
+}
+
+// A key reported by number: kitty's CSI code;mods u, and xterm's modifyOtherKeys form
+// CSI 27;mods;code ~. `shifted` is kitty's shifted-key part, 0 when absent.
+KeyString numberedKey(unsigned code, unsigned shifted, unsigned modifierField, unsigned event) {
+  if (event == kReleaseEvent || modifierField == 0) return kNoKey;
+  const unsigned bits = (modifierField - 1) & ~kLockBits;
+  if ((bits & kOtherModifiers) != 0) return kNoKey;
+  const auto mods = static_cast<std::uint8_t>(bits);
+  const bool shift = (mods & kShift) != 0;
+  const bool alt = (mods & kAlt) != 0;
+  const bool ctrl = (mods & kCtrl) != 0;
+  switch (code) {
+    case 27:  // Escape
+      return alt ? kNoKey : KeyString::character(27);
+    case 13:  // Enter
+      if (alt) return kNoKey;
+      return KeyString::character(ctrl ? 10 : 13);
+    case 9:  // Tab
+      if (alt || ctrl) return kNoKey;
+      return shift ? KeyString::extended(0x0F) : KeyString::character(9);
+    case 127:  // Backspace; Ctrl-Backspace is the PC's DEL
+      if (alt) return kNoKey;
+      return KeyString::character(ctrl ? 127 : 8);
+    default:
+      break;
+  }
+  if (const auto key = kittyFunctionalKey(code)) return keyStringFor(*key, mods);
+  if (code < 0x20 || code > 0x10FFFF || (code >= 0xE000 && code <= 0xF8FF)) return kNoKey;
+  if (ctrl) return alt ? kNoKey : ctrlCharacter(code);
+  if (alt) {
+    // The PC's Alt-Space is a plain space; Alt with the other keys has codes only for letters,
+    // digits, minus and equals.
+    if (code == ' ') return KeyString::character(' ');
+    return code < 0x80 ? altCharacterKey(static_cast<std::uint8_t>(code)) : kNoKey;
+  }
+  unsigned ch = code;
+  if (shift && shifted != 0) ch = shifted;
+  if (shift && ch >= 'a' && ch <= 'z') ch -= 0x20;
+  return fromCodePoint(static_cast<char32_t>(ch));
+}
+
 }  // namespace
 
+struct KeyDecoder::Step {
+  enum Kind : std::uint8_t { Key, Partial, Reply } kind = Key;
+  std::size_t length = 0;
+  KeyString key;
+  std::optional<KeyId> id;  // the table key behind `key`, so an Alt prefix can be applied
+  std::uint8_t modifiers = 0;
+
+  static Step partial() { return {Partial, 0, {}, std::nullopt, 0}; }
+  static Step reply(std::size_t n) { return {Reply, n, {}, std::nullopt, 0}; }
+  static Step keyed(std::size_t n, KeyString k) { return {Key, n, k, std::nullopt, 0}; }
+  static Step none(std::size_t n) { return keyed(n, kNoKey); }
+};
+
 void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs) {
-  if (!hasBufferedInput()) {
-    buffer_.clear();
-    start_ = 0;
-    pendingSince_ = nowMs;
-  }
+  if (bytes.empty()) return;
+  // An over-long sequence ends with its final byte; a pause in the input ends it too, so a key
+  // typed later is never taken for the rest of it.
+  if (discarding_ && nowMs >= settlesAt(lastFeedMs_)) discarding_ = false;
+  lastFeedMs_ = nowMs;
   buffer_.append(bytes);
+  chunks_.push_back({buffer_.size(), nowMs});
 }
 
 std::optional<std::int64_t> KeyDecoder::deadline() const {
-  if (!pending_) return std::nullopt;
-  return pendingSince_ + kPrefixTimeoutMs;
+  if (!pending_ || !hasBufferedInput()) return std::nullopt;
+  return settlesAt(headArrivedMs());
+}
+
+std::int64_t KeyDecoder::headArrivedMs() const {
+  for (std::size_t i = firstChunk_; i < chunks_.size(); ++i) {
+    if (chunks_[i].end > start_) return chunks_[i].arrivedMs;
+  }
+  return lastFeedMs_;
+}
+
+void KeyDecoder::consume(std::size_t n) {
+  start_ += n;
+  pending_ = false;
+  while (firstChunk_ < chunks_.size() && chunks_[firstChunk_].end <= start_) ++firstChunk_;
+  if (start_ >= buffer_.size()) {
+    buffer_.clear();
+    chunks_.clear();
+    start_ = 0;
+    firstChunk_ = 0;
+  }
 }
 
 KeyDecoder::Result KeyDecoder::next(std::int64_t nowMs) {
-  if (!hasBufferedInput()) return {Status::Empty, {}};
-  const std::string_view in = std::string_view(buffer_).substr(start_);
-  const auto b0 = static_cast<std::uint8_t>(in[0]);
-  auto consume = [&](std::size_t n, KeyString key) {
-    start_ += n;
-    pending_ = false;
-    pendingSince_ = nowMs;
-    return Result{Status::Key, key};
-  };
-  if (b0 != kEsc) {
-    if (b0 == 0x7F) return consume(1, KeyString::character(8));
-    if (b0 == 0) return consume(1, KeyString::extended(0x03));
-    if (b0 >= 0x80) return consume(1, {});
-    return consume(1, KeyString::character(b0));
-  }
-  if (in.size() == 1) {
-    if (nowMs - pendingSince_ >= kPrefixTimeoutMs) return consume(1, KeyString::character(kEsc));
-    pending_ = true;
-    return {Status::Pending, {}};
-  }
-  const auto b1 = static_cast<std::uint8_t>(in[1]);
-  if (b1 == '[' || b1 == 'O') {
-    for (std::size_t i = 2; i < in.size() && i < kMaxSequence; ++i) {
-      const auto b = static_cast<std::uint8_t>(in[i]);
-      if (b >= 0x40 && b <= 0x7E && !(b1 == '[' && i == 2 && b == '[')) {
-        return consume(i + 1, {});
+  while (hasBufferedInput()) {
+    const std::string_view in = std::string_view(buffer_).substr(start_);
+    if (discarding_) {
+      const std::size_t skipped = skipDiscarded(in);
+      if (skipped > 0) {
+        consume(skipped);
+        continue;
       }
     }
-    if (in.size() >= kMaxSequence) return consume(in.size(), {});
-    if (nowMs - pendingSince_ >= kPrefixTimeoutMs) return consume(in.size(), {});
-    pending_ = true;
-    return {Status::Pending, {}};
+    const bool settle = nowMs >= settlesAt(headArrivedMs());
+    const Step step = decode(in, settle);
+    if (step.kind == Step::Partial) {
+      pending_ = true;
+      return {Status::Pending, {}};
+    }
+    consume(step.length);
+    if (step.kind == Step::Reply) continue;
+    return {Status::Key, step.key};
   }
-  return consume(2, {});
+  pending_ = false;
+  return {Status::Empty, {}};
+}
+
+std::size_t KeyDecoder::skipDiscarded(std::string_view in) {
+  std::size_t i = 0;
+  while (i < in.size() && isBody(byteAt(in, i))) ++i;
+  if (i < in.size()) {
+    discarding_ = false;
+    if (isFinal(byteAt(in, i))) ++i;
+  }
+  return i;
+}
+
+KeyDecoder::Step KeyDecoder::decode(std::string_view in, bool settle) {
+  const std::uint8_t b0 = byteAt(in, 0);
+  if (b0 == kEsc) return decodeEscape(in, settle);
+  if (b0 < 0x80) return Step::keyed(1, plainByte(b0));
+  const Utf8 u = decodeUtf8(in);
+  switch (u.kind) {
+    case Utf8::Ok:
+      return Step::keyed(u.length, fromCodePoint(u.codePoint));
+    case Utf8::Bad:
+      return Step::none(1);
+    case Utf8::Partial:
+      return settle ? Step::none(u.length) : Step::partial();
+  }
+  return Step::none(1);
+}
+
+KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool settle) {
+  if (in.size() == 1) return settle ? Step::keyed(1, KeyString::character(27)) : Step::partial();
+  const std::uint8_t b1 = byteAt(in, 1);
+  if (b1 == '[' || b1 == 'O') return decodeSequence(in, settle);
+  if (b1 == kEsc) {
+    // rxvt and others send Alt with a function or cursor key as ESC before its sequence;
+    // ESC ESC on its own is Alt-Escape, which gives nothing.
+    if (in.size() == 2) return settle ? Step::none(2) : Step::partial();
+    const std::uint8_t b2 = byteAt(in, 2);
+    if (b2 != '[' && b2 != 'O') return Step::none(2);
+    const Step inner = decodeSequence(in.substr(1), settle);
+    if (inner.kind == Step::Partial) return inner;
+    if (inner.id)
+      return Step::keyed(inner.length + 1, keyStringFor(*inner.id, inner.modifiers | kAlt));
+    return Step::none(inner.length + 1);
+  }
+  if (b1 >= 0x80) {
+    // Alt with a character beyond ASCII: nothing, but the whole character goes with it.
+    const Utf8 u = decodeUtf8(in.substr(1));
+    if (u.kind == Utf8::Partial) return settle ? Step::none(in.size()) : Step::partial();
+    return Step::none(u.kind == Utf8::Ok ? u.length + 1 : 2);
+  }
+  // The PC's Alt-Space is a plain space. Alt with a control key (Enter, Tab, Backspace, Ctrl
+  // with a letter) or any sign but minus and equals gives nothing.
+  if (b1 == ' ') return Step::keyed(2, KeyString::character(' '));
+  return Step::keyed(2, altCharacterKey(b1));
+}
+
+KeyDecoder::Step KeyDecoder::decodeSequence(std::string_view in, bool settle) {
+  const std::string_view window = in.substr(0, kMaxSequence);
+  const Lookup found = lookupKeySequence(window);
+  if (found.match == Match::Found) {
+    const KeySequence& s = *found.sequence;
+    Step step = Step::keyed(s.bytes.size(), keyStringFor(s.key, s.modifiers));
+    step.id = s.key;
+    step.modifiers = s.modifiers;
+    return step;
+  }
+  if (found.match == Match::Partial && !settle) return Step::partial();
+
+  if (byteAt(in, 1) == 'O') {
+    std::size_t i = 2;
+    while (i < window.size() && isParameter(byteAt(window, i))) ++i;
+    if (i == window.size()) {
+      if (i >= kMaxSequence) {
+        discarding_ = true;
+        return Step::none(i);
+      }
+      if (!settle) return Step::partial();
+      // ESC O alone is Alt-Shift-O.
+      return i == 2 ? Step::keyed(2, altCharacterKey('O')) : Step::none(i);
+    }
+    if (isFinal(byteAt(window, i))) return Step::none(i + 1);
+    // ESC O and a byte that cannot go on from it: Alt-Shift-O, then that byte on its own.
+    return i == 2 ? Step::keyed(2, altCharacterKey('O')) : Step::none(i);
+  }
+
+  std::size_t i = 2;
+  if (window.size() > 2 && byteAt(window, 2) == '[') {
+    // The Linux console's CSI [ A to E; any other letter after CSI [ is taken with it.
+    if (window.size() == 3) return settle ? Step::none(3) : Step::partial();
+    return Step::none(isFinal(byteAt(window, 3)) ? 4 : 3);
+  }
+  while (i < window.size() && isBody(byteAt(window, i))) ++i;
+  if (i == window.size()) {
+    if (i >= kMaxSequence) {
+      discarding_ = true;
+      return Step::none(i);
+    }
+    return settle ? Step::none(i) : Step::partial();
+  }
+  if (!isFinal(byteAt(window, i))) {
+    // Broken off by a control byte or a character: drop what came so far (ESC [ alone is
+    // Alt-[, which gives nothing) and decode that byte on its own.
+    return Step::none(i);
+  }
+  return interpretCsi(window.substr(0, i + 1));
+}
+
+KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view sequence) {
+  const std::size_t length = sequence.size();
+  const std::string_view body = sequence.substr(2, length - 3);
+  const char final = sequence.back();
+  if (!body.empty() && (body[0] == '?' || body[0] == '>' || body[0] == '<' || body[0] == '=')) {
+    // Replies to the host's queries: kitty's flags (CSI ? flags u) and the primary device
+    // attributes (CSI ? ... c); other private reports are taken silently too.
+    if (body[0] == '?' && final == 'u') kittyReported_ = true;
+    if (body[0] == '?' && final == 'c') deviceAttributesReported_ = true;
+    return Step::reply(length);
+  }
+  Numbers n;
+  if (!parseNumbers(body, n)) return Step::none(length);
+  if (final == 'u' && n.fields >= 1 && n.fields <= 3) {
+    const unsigned mods = n.present[1][0] ? n.value[1][0] : 1;
+    const unsigned event = n.present[1][1] ? n.value[1][1] : 1;
+    if (event == kReleaseEvent) return Step::reply(length);
+    return Step::keyed(length, numberedKey(n.value[0][0], n.value[0][1], mods, event));
+  }
+  if (final == '~' && n.fields == 3 && n.value[0][0] == 27) {
+    return Step::keyed(length, numberedKey(n.value[2][0], 0, n.value[1][0], 1));
+  }
+  if (n.fields == 2 && n.present[1][0]) {
+    // kitty adds Caps Lock and Num Lock to the modifier of its functional keys and may add an
+    // event type; without them the sequence is one of the table's.
+    if (n.present[1][1] && n.value[1][1] == kReleaseEvent) return Step::reply(length);
+    const unsigned mods = n.value[1][0];
+    if (mods == 0) return Step::none(length);
+    const unsigned bits = (mods - 1) & ~kLockBits;
+    if (bits > (kShift | kAlt | kCtrl)) return Step::none(length);
+    std::string canonical = "\x1b[";
+    if (bits == 0 && final != '~') {
+      if (n.value[0][0] != 1) return Step::none(length);
+    } else {
+      canonical += std::to_string(n.value[0][0]);
+      if (bits != 0) {
+        canonical += ';';
+        canonical += static_cast<char>('1' + bits);
+      }
+    }
+    canonical += final;
+    const Lookup found = lookupKeySequence(canonical);
+    if (found.match == Match::Found && found.sequence->bytes.size() == canonical.size()) {
+      Step step = Step::keyed(length, keyStringFor(found.sequence->key, found.sequence->modifiers));
+      step.id = found.sequence->key;
+      step.modifiers = found.sequence->modifiers;
+      return step;
+    }
+  }
+  return Step::none(length);
 }
 
 }  // namespace nightjar::console

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/key_string.h"
 
@@ -11,10 +12,16 @@ namespace nightjar::console {
 
 // Turns the bytes a terminal sends into PC key strings, one keystroke at a time. Pure: bytes and
 // the time they arrived are pushed in, keystrokes are pulled out; it never reads or waits.
+//
+// The known sequences live in key_table.cpp; this class holds the grammar around them: the
+// CSI/SS3 framing that swallows unknown sequences whole, ESC as the Alt prefix, UTF-8, the
+// kitty keyboard protocol's CSI u reports and the terminal's replies to the host's queries.
 class KeyDecoder {
  public:
   // How long a lone ESC (or another prefix) waits for the rest of a sequence before it settles.
   static constexpr std::int64_t kPrefixTimeoutMs = 25;
+  // The longest escape sequence held whole; the rest of a longer one is skipped as it arrives.
+  static constexpr std::size_t kMaxSequence = 64;
 
   enum class Status {
     Key,      // one keystroke was consumed; `key` is its key string, empty if it has no result
@@ -29,8 +36,9 @@ class KeyDecoder {
   // Appends bytes that arrived at nowMs (a monotonic clock in milliseconds).
   void feed(std::string_view bytes, std::int64_t nowMs);
 
-  // The next keystroke at time nowMs. A pending prefix settles (as its plain keys) once
-  // kPrefixTimeoutMs have passed since its first byte arrived.
+  // The next keystroke at time nowMs. A pending prefix settles once kPrefixTimeoutMs have passed
+  // since its first byte arrived: a lone ESC as Escape, a cut-off sequence as no result.
+  // Terminal replies are taken silently and decoding goes on with what follows them.
   Result next(std::int64_t nowMs);
 
   // When a pending prefix will settle, if one is pending.
@@ -42,12 +50,34 @@ class KeyDecoder {
   // The terminal answered the kitty keyboard protocol query (CSI ? flags u), so it speaks it.
   [[nodiscard]] bool kittyProtocolReported() const { return kittyReported_; }
 
+  // The terminal answered the primary device attributes query (CSI ? ... c). Terminals answer
+  // queries in order, so once this is true a kitty flags reply that has not come never will.
+  [[nodiscard]] bool deviceAttributesReported() const { return deviceAttributesReported_; }
+
  private:
+  struct Step;
+  struct Chunk {
+    std::size_t end;  // offset in buffer_ just past the chunk
+    std::int64_t arrivedMs;
+  };
+
+  Step decode(std::string_view in, bool settle);
+  Step decodeEscape(std::string_view in, bool settle);
+  Step decodeSequence(std::string_view in, bool settle);
+  Step interpretCsi(std::string_view sequence);
+  std::size_t skipDiscarded(std::string_view in);
+  [[nodiscard]] std::int64_t headArrivedMs() const;
+  void consume(std::size_t n);
+
   std::string buffer_;
   std::size_t start_ = 0;
-  std::int64_t pendingSince_ = 0;
+  std::vector<Chunk> chunks_;
+  std::size_t firstChunk_ = 0;
+  std::int64_t lastFeedMs_ = 0;
   bool pending_ = false;
+  bool discarding_ = false;  // inside an over-long sequence, skipping to its final byte
   bool kittyReported_ = false;
+  bool deviceAttributesReported_ = false;
 };
 
 }  // namespace nightjar::console

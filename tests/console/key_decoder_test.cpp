@@ -1,0 +1,328 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/key_table.h"
+
+namespace nightjar::console {
+namespace {
+
+constexpr KeyString ext(std::uint8_t code) {
+  return KeyString::extended(code);
+}
+constexpr KeyString ch(std::uint8_t code) {
+  return KeyString::character(code);
+}
+constexpr std::int64_t kWait = KeyDecoder::kPrefixTimeoutMs;
+
+std::string hex(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    if (!out.empty()) out += ' ';
+    out += buf;
+  }
+  return out;
+}
+
+// Key strings as text a failure can show: [00 3B] [61] [] for F1, "a" and a key with no result.
+std::string describe(const std::vector<KeyString>& keys) {
+  std::string out;
+  for (const KeyString& k : keys) out += "[" + hex(k.bytes()) + "] ";
+  return out;
+}
+
+void drain(KeyDecoder& d, std::int64_t now, std::vector<KeyString>& keys) {
+  for (;;) {
+    const KeyDecoder::Result r = d.next(now);
+    if (r.status != KeyDecoder::Status::Key) return;
+    keys.push_back(r.key);
+  }
+}
+
+// Feeds bytes[0, cut) at 0 ms and the rest at 10 ms, well inside the prefix wait, then lets the
+// wait run out; returns every keystroke the decoder gave.
+std::vector<KeyString> decodeSplit(std::string_view bytes, std::size_t cut) {
+  KeyDecoder d;
+  std::vector<KeyString> keys;
+  d.feed(bytes.substr(0, cut), 0);
+  drain(d, 0, keys);
+  d.feed(bytes.substr(cut), 10);
+  drain(d, 10, keys);
+  drain(d, 10 + kWait, keys);
+  EXPECT_FALSE(d.hasBufferedInput());
+  return keys;
+}
+
+// The same keystrokes however the bytes are split between two reads.
+void expectDecodes(std::string_view bytes, const std::vector<KeyString>& expected) {
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    SCOPED_TRACE("bytes " + hex(bytes) + ", split after " + std::to_string(cut));
+    EXPECT_EQ(describe(decodeSplit(bytes, cut)), describe(expected));
+  }
+}
+
+TEST(KeyDecoder, EveryTableSequenceDecodesWholeAtEverySplit) {
+  for (const KeySequence& s : keySequences()) {
+    expectDecodes(s.bytes, {keyStringFor(s.key, s.modifiers)});
+    // rxvt's Alt: ESC before the key's own sequence.
+    expectDecodes("\x1b" + s.bytes, {keyStringFor(s.key, s.modifiers | kAlt)});
+  }
+}
+
+struct StreamCase {
+  const char* name;
+  std::string_view bytes;
+  std::vector<KeyString> expected;
+};
+
+class KeyStreams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(KeyStreams, DecodeTheSameAtEverySplit) {
+  expectDecodes(GetParam().bytes, GetParam().expected);
+}
+
+std::string caseName(const ::testing::TestParamInfo<StreamCase>& info) {
+  return info.param.name;
+}
+
+// Bytes any terminal sends for plain keys, and ESC as the Alt prefix (xterm's metaSendsEscape,
+// the default of VTE, Konsole, Alacritty, foot, WezTerm, Windows Terminal, iTerm2's Esc+, rxvt,
+// the Linux console, PuTTY).
+const StreamCase kPlainAndAlt[] = {
+    {"Letters", "aZ", {ch('a'), ch('Z')}},
+    {"EnterAndCtrlEnter", "\r\n", {ch(13), ch(10)}},
+    {"TabAndCtrlC", "\t\x03", {ch(9), ch(3)}},
+    {"DelIsBackspace", "\x7f\x08", {ch(8), ch(8)}},
+    {"NulIsTheNulKey", std::string_view("\0", 1), {ext(0x03)}},
+    {"CtrlBackslashToUnderscore", "\x1c\x1d\x1e\x1f", {ch(28), ch(29), ch(30), ch(31)}},
+    {"LoneEscapeAfterTheWait", "\x1b", {ch(27)}},
+    {"AltLetterEitherCase", "\x1bq\x1bQ", {ext(0x10), ext(0x10)}},
+    {"AltDigits",
+     "\x1b"
+     "1\x1b"
+     "0",
+     {ext(0x78), ext(0x81)}},
+    {"AltMinusEquals", "\x1b-\x1b=", {ext(0x82), ext(0x83)}},
+    {"AltSpaceIsASpace", "\x1b ", {ch(' ')}},
+    {"AltShiftOAfterTheWait", "\x1bO", {ext(0x18)}},
+    {"AltOpenBracketAfterTheWait", "\x1b[", {kNoKey}},
+    {"AltEscape", "\x1b\x1b", {kNoKey}},
+    {"AltEnter", "\x1b\r", {kNoKey}},
+    {"AltBackspace", "\x1b\x7f", {kNoKey}},
+    {"AltTab", "\x1b\t", {kNoKey}},
+    {"AltSigns",
+     "\x1b,\x1b/\x1b;\x1b'\x1b`\x1b\\\x1b]",
+     {kNoKey, kNoKey, kNoKey, kNoKey, kNoKey, kNoKey, kNoKey}},
+    {"CtrlAltLetter", "\x1b\x01", {kNoKey}},
+    {"AltEscapeThenALetter", "\x1b\x1bx", {kNoKey, ch('x')}},
+    {"AltWithAnAccentedLetter", "\x1b\xc3\xa9", {kNoKey}},
+    {"AltUpIsNothing", "\x1b\x1b[A", {kNoKey}},
+    {"AltF1InRxvt", "\x1b\x1b[11~", {ext(0x68)}},
+    {"AltShiftOThenControl", "\x1bO\x01", {ext(0x18), ch(1)}},
+};
+INSTANTIATE_TEST_SUITE_P(PlainAndAlt, KeyStreams, ::testing::ValuesIn(kPlainAndAlt), caseName);
+
+// kitty (and foot, WezTerm, Ghostty) under "disambiguate escape codes", the one level the reader
+// asks for, plus xterm's modifyOtherKeys form that foot and xterm send.
+const StreamCase kKitty[] = {
+    {"Escape", "\x1b[27u", {ch(27)}},
+    {"CtrlEnterIsLineFeed", "\x1b[13;5u", {ch(10)}},
+    {"ShiftEnter", "\x1b[13;2u", {ch(13)}},
+    {"AltEnter", "\x1b[13;3u", {kNoKey}},
+    {"ShiftTab", "\x1b[9;2u", {ext(0x0F)}},
+    {"CtrlTab", "\x1b[9;5u", {kNoKey}},
+    {"CtrlBackspaceIsDel", "\x1b[127;5u", {ch(127)}},
+    {"AltBackspace", "\x1b[127;3u", {kNoKey}},
+    {"AltEscape", "\x1b[27;3u", {kNoKey}},
+    {"CtrlLetters", "\x1b[99;5u\x1b[97;6u", {ch(3), ch(1)}},
+    {"AltLetters", "\x1b[97;3u\x1b[97;4u", {ext(0x1E), ext(0x1E)}},
+    {"AltDigitMinusEquals", "\x1b[49;3u\x1b[45;3u\x1b[61;3u", {ext(0x78), ext(0x82), ext(0x83)}},
+    {"AltComma", "\x1b[44;3u", {kNoKey}},
+    {"CtrlAltLetter", "\x1b[97;7u", {kNoKey}},
+    {"CtrlSpaceAndCtrl2", "\x1b[32;5u\x1b[50;5u", {ext(0x03), ext(0x03)}},
+    {"CtrlOpenBracket", "\x1b[91;5u", {ch(27)}},
+    {"CtrlOne", "\x1b[49;5u", {kNoKey}},
+    {"SuperLetter", "\x1b[97;9u", {kNoKey}},
+    {"ShiftedKeyReported", "\x1b[49:33;2u", {ch('!')}},
+    {"CharacterBeyondAscii", "\x1b[233u", {ch(0x82)}},
+    {"KeyReleaseIsTakenSilently", "\x1b[97;3:3u", {}},
+    {"UnmodifiedF1F2F4", "\x1b[P\x1b[Q\x1b[S", {ext(0x3B), ext(0x3C), ext(0x3E)}},
+    {"F3IsCsi13", "\x1b[13~", {ext(0x3D)}},
+    {"CtrlLeftWithCapsLock", "\x1b[1;69D", {ext(0x73)}},
+    {"CtrlRightWithNumLock", "\x1b[1;133C", {ext(0x74)}},
+    {"PageDownWithCapsLock", "\x1b[6;65~", {ext(0x51)}},
+    {"HomeWithCapsLock", "\x1b[1;65H", {ext(0x47)}},
+    {"ShiftF5WithRepeatEvent", "\x1b[15;2:2~", {ext(0x58)}},
+    {"KeypadEnterAndSlash", "\x1b[57414u\x1b[57410u", {ch(13), ch('/')}},
+    {"KeypadEnterWithCtrl", "\x1b[57414;5u", {ch(10)}},
+    {"KeypadHomeAndCentre", "\x1b[57423u\x1b[57427u", {ext(0x47), kNoKey}},
+    {"F13AndMediaKeys", "\x1b[57376u\x1b[57428u", {kNoKey, kNoKey}},
+    {"ModifyOtherKeysCtrlEnter", "\x1b[27;5;13~", {ch(10)}},
+    {"ModifyOtherKeysAltA", "\x1b[27;3;97~", {ext(0x1E)}},
+};
+INSTANTIATE_TEST_SUITE_P(Kitty, KeyStreams, ::testing::ValuesIn(kKitty), caseName);
+
+// Characters beyond ASCII arrive as UTF-8 from every terminal the reader runs in.
+const StreamCase kUtf8[] = {
+    {"CodePage437Letters", "\xc3\xa9\xc3\xbc\xc2\xa3", {ch(0x82), ch(0x81), ch(0x9C)}},
+    {"BoxAndGreek", "\xe2\x94\x82\xce\xb1", {ch(0xB3), ch(0xE0)}},
+    {"NotInTheCodePage", "\xe2\x82\xac\xf0\x9f\x98\x80", {kNoKey, kNoKey}},
+    {"StrayContinuationByte",
+     "\x80"
+     "a",
+     {kNoKey, ch('a')}},
+    {"LeadByteCutShort", "\xc3(", {kNoKey, ch('(')}},
+    {"LeadByteBeforeEnter", "\xe2\x82\r", {kNoKey, kNoKey, ch(13)}},
+    {"OverlongSlash", "\xc0\xaf", {kNoKey, kNoKey}},
+    {"Surrogate", "\xed\xa0\x80", {kNoKey, kNoKey, kNoKey}},
+    {"LeadByteAtTheEnd", "a\xf0\x9f", {ch('a'), kNoKey}},
+    {"LeadByteBeforeEscapeSequence", "\xc3\x1b[B", {kNoKey, ext(0x50)}},
+};
+INSTANTIATE_TEST_SUITE_P(Utf8, KeyStreams, ::testing::ValuesIn(kUtf8), caseName);
+
+// Unknown and broken sequences are swallowed whole and give nothing; whatever is not part of
+// one is decoded, never dropped. Replies to the reader's own queries vanish without a trace.
+const StreamCase kUnknown[] = {
+    {"PageDownNeverLeaksDigits", "\x1b[6~6", {ext(0x51), ch('6')}},
+    {"UnknownTilde", "\x1b[99~", {kNoKey}},
+    {"BracketedPasteMarker", "\x1b[200~x\x1b[201~", {kNoKey, ch('x'), kNoKey}},
+    {"UnknownFinalWithModifier", "\x1b[1;2Y", {kNoKey}},
+    {"FocusIn", "\x1b[I", {kNoKey}},
+    {"ModifierWithMeta", "\x1b[1;9A", {kNoKey}},
+    {"ParameterAfterIntermediate", "\x1b[1;2$6~", {kNoKey}},
+    {"UnknownSs3", "\x1bO5x", {kNoKey}},
+    {"LinuxStyleUnknown", "\x1b[[Z", {kNoKey}},
+    {"BrokenByControl", "\x1b[12\x03", {kNoKey, ch(3)}},
+    {"BrokenByEscape", "\x1b[12\x1b[A", {kNoKey, ext(0x48)}},
+    {"BrokenByCharacter", "\x1b[1;\xc3\xa9", {kNoKey, ch(0x82)}},
+    {"CutOffAfterTheWait", "\x1b[1;5", {kNoKey}},
+    {"CutOffLinuxFunctionKey", "\x1b[[", {kNoKey}},
+    {"CursorPositionReport", "\x1b[12;40R", {kNoKey}},
+    {"DeviceAttributesReply", "\x1b[?62;22c", {}},
+    {"KittyFlagsReply", "\x1b[?1u", {}},
+    {"RepliesBetweenKeys",
+     "1\x1b[?0u\x1b[?65;1;9c"
+     "2",
+     {ch('1'), ch('2')}},
+    {"SecondaryAttributesReply", "\x1b[>41;351;0c", {}},
+    {"SgrMouseReport", "\x1b[<0;10;5M", {}},
+};
+INSTANTIATE_TEST_SUITE_P(Unknown, KeyStreams, ::testing::ValuesIn(kUnknown), caseName);
+
+// Sequences a family sends that the table tests do not already name.
+const StreamCase kFamilies[] = {
+    // PuTTY swaps the cursor modes for Ctrl-arrows, so they arrive as plain arrows.
+    {"PuttyCtrlLeft",
+     "\x1b"
+     "OD",
+     {ext(0x4B)}},
+    {"PuttyLinuxModeF2", "\x1b[[B", {ext(0x3C)}},
+    {"RxvtCtrlShiftF3", "\x1b[25^", {ext(0x60)}},
+    {"RxvtCtrlShiftF11", "\x1b[23@", {ext(0x89)}},
+    {"LinuxKeypadCentre", "\x1b[G", {kNoKey}},
+    {"XtermKeypadOperators", "\x1bOo\x1bOj\x1bOm\x1bOk", {ch('/'), ch('*'), ch('-'), ch('+')}},
+    {"XtermKeypadCentre", "\x1b[E", {kNoKey}},
+    {"TmuxCtrlShiftTab", "\x1b[1;5Z", {kNoKey}},
+    {"WindowsTerminalCtrlSpace", std::string_view("\0", 1), {ext(0x03)}},
+    {"TypedAheadKeys",
+     "1\x1b[6~\x1b"
+     "OPq",
+     {ch('1'), ext(0x51), ext(0x3B), ch('q')}},
+};
+INSTANTIATE_TEST_SUITE_P(Families, KeyStreams, ::testing::ValuesIn(kFamilies), caseName);
+
+TEST(KeyDecoderTiming, LoneEscapeSettlesAfterThePrefixWait) {
+  KeyDecoder d;
+  d.feed("\x1b", 1000);
+  EXPECT_EQ(d.next(1000).status, KeyDecoder::Status::Pending);
+  EXPECT_EQ(d.deadline(), 1000 + kWait);
+  EXPECT_EQ(d.next(1000 + kWait - 1).status, KeyDecoder::Status::Pending);
+  const KeyDecoder::Result r = d.next(1000 + kWait);
+  EXPECT_EQ(r.status, KeyDecoder::Status::Key);
+  EXPECT_EQ(r.key, ch(27));
+  EXPECT_EQ(d.next(1000 + kWait).status, KeyDecoder::Status::Empty);
+  EXPECT_FALSE(d.deadline().has_value());
+}
+
+TEST(KeyDecoderTiming, RestOfASequenceWithinTheWaitCompletesIt) {
+  KeyDecoder d;
+  d.feed("\x1b", 0);
+  EXPECT_EQ(d.next(0).status, KeyDecoder::Status::Pending);
+  d.feed("[", kWait - 10);
+  EXPECT_EQ(d.next(kWait - 10).status, KeyDecoder::Status::Pending);
+  EXPECT_EQ(d.deadline(), kWait);  // counted from the first byte
+  d.feed("6~", kWait - 1);
+  EXPECT_EQ(d.next(kWait - 1).key, ext(0x51));
+}
+
+TEST(KeyDecoderTiming, PrefixWaitCountsFromItsOwnArrival) {
+  KeyDecoder d;
+  d.feed("a", 0);
+  d.feed("\x1b", 100);
+  EXPECT_EQ(d.next(100).key, ch('a'));
+  EXPECT_EQ(d.next(100).status, KeyDecoder::Status::Pending);
+  EXPECT_EQ(d.deadline(), 100 + kWait);
+  // Read late, an ESC that came with earlier keys has already waited long enough.
+  KeyDecoder late;
+  late.feed("a\x1b", 0);
+  EXPECT_EQ(late.next(50).key, ch('a'));
+  EXPECT_EQ(late.next(50).key, ch(27));
+}
+
+TEST(KeyDecoderTiming, KittyEscapeNeedsNoWait) {
+  KeyDecoder d;
+  d.feed("\x1b[27u", 0);
+  EXPECT_EQ(d.next(0).key, ch(27));
+  EXPECT_FALSE(d.deadline().has_value());
+}
+
+TEST(KeyDecoderLimits, OverLongSequenceIsSkippedToItsEnd) {
+  const std::string longSequence = "\x1b[" + std::string(300, '1') + ";2~";
+  expectDecodes(longSequence + "a", {kNoKey, ch('a')});
+  // Arriving in many small reads, still nothing leaks.
+  KeyDecoder d;
+  std::vector<KeyString> keys;
+  for (std::size_t i = 0; i < longSequence.size(); i += 7) {
+    d.feed(std::string_view(longSequence).substr(i, 7), 0);
+    drain(d, 0, keys);
+  }
+  d.feed("q", 0);
+  drain(d, kWait, keys);
+  EXPECT_EQ(describe(keys), describe({kNoKey, ch('q')}));
+}
+
+TEST(KeyDecoderLimits, PauseEndsAnOverLongSequence) {
+  KeyDecoder d;
+  std::vector<KeyString> keys;
+  d.feed("\x1b[" + std::string(100, '1'), 0);
+  drain(d, 0, keys);
+  d.feed("5", 1000);  // typed by the reader long after the garbage
+  drain(d, 1000, keys);
+  EXPECT_EQ(describe(keys), describe({kNoKey, ch('5')}));
+}
+
+TEST(KeyDecoderReplies, FlagTheTerminalsAnswers) {
+  KeyDecoder d;
+  d.feed("\x1b[?1u", 0);
+  EXPECT_EQ(d.next(0).status, KeyDecoder::Status::Empty);
+  EXPECT_TRUE(d.kittyProtocolReported());
+  EXPECT_FALSE(d.deviceAttributesReported());
+  d.feed("\x1b[?62;22c", 0);
+  EXPECT_EQ(d.next(0).status, KeyDecoder::Status::Empty);
+  EXPECT_TRUE(d.deviceAttributesReported());
+
+  KeyDecoder legacy;  // a terminal without the kitty protocol answers only the second query
+  legacy.feed("\x1b[?6c", 0);
+  EXPECT_EQ(legacy.next(0).status, KeyDecoder::Status::Empty);
+  EXPECT_TRUE(legacy.deviceAttributesReported());
+  EXPECT_FALSE(legacy.kittyProtocolReported());
+}
+
+}  // namespace
+}  // namespace nightjar::console
