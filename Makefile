@@ -7,7 +7,7 @@ all: build
 
 build:
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target nightjar
 
 # Build and start the reader on this terminal.
 run: build

@@ -33,7 +33,11 @@ std::string hex(std::string_view bytes) {
 // Key strings as text a failure can show: [00 3B] [61] [] for F1, "a" and a key with no result.
 std::string describe(const std::vector<KeyString>& keys) {
   std::string out;
-  for (const KeyString& k : keys) out += "[" + hex(k.bytes()) + "] ";
+  for (const KeyString& k : keys) {
+    out += '[';
+    out += hex(k.bytes());
+    out += "] ";
+  }
   return out;
 }
 
