@@ -110,6 +110,9 @@ inline std::optional<int> waitForExit(pid_t pid, milliseconds timeout) {
 struct SpawnOptions {
   std::vector<std::pair<std::string, std::string>> env;
   int stdinFd = -1;  // when set, the reader's standard input comes from here, not the terminal
+  // The reader runs in a session of its own, so the terminal is not its controlling terminal:
+  // a hang-up then sends it no SIGHUP, and it must notice from the input alone.
+  bool detached = false;
 };
 
 // Settings a terminal might have when a shell hands it to a program: cooked, echoing, with a
@@ -235,15 +238,27 @@ class PtyReader {
     return t;
   }
 
-  // Bytes typed on the terminal and not read by anyone.
-  [[nodiscard]] int unreadInput() const {
-    int count = -1;
-    const int fd = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
-    if (fd >= 0) {
-      ::ioctl(fd, FIONREAD, &count);
-      ::close(fd);
+  // Bytes typed on the terminal and not read by anyone, as the shell would read them next. In
+  // canonical mode the kernel hides an unfinished line from FIONREAD, so the line discipline is
+  // switched to raw for a moment to see everything waiting.
+  [[nodiscard]] std::string unreadInput() const {
+    std::string waiting;
+    const int fd = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return "(cannot open the terminal)";
+    termios saved{};
+    ::tcgetattr(fd, &saved);
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &raw);
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      waiting.append(buffer, static_cast<std::size_t>(n));
     }
-    return count;
+    ::tcsetattr(fd, TCSANOW, &saved);
+    ::close(fd);
+    return waiting;
   }
 
   void resize(unsigned short rows, unsigned short columns) {
@@ -281,20 +296,24 @@ class PtyReader {
     ::setrlimit(RLIMIT_CORE, &noCore);
     const pid_t reader = ::fork();
     if (reader == 0) {
-      // The job's own process group, in the foreground, as a job-control shell sets it up.
-      ::setpgid(0, 0);
-      sigset_t ttou;
-      sigemptyset(&ttou);
-      sigaddset(&ttou, SIGTTOU);
-      sigprocmask(SIG_BLOCK, &ttou, nullptr);
-      ::tcsetpgrp(0, ::getpgrp());
-      sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+      if (options.detached) {
+        ::setsid();
+      } else {
+        // The job's own process group, in the foreground, as a job-control shell sets it up.
+        ::setpgid(0, 0);
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, nullptr);
+        ::tcsetpgrp(0, ::getpgrp());
+        sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+      }
       if (options.stdinFd >= 0) ::dup2(options.stdinFd, 0);
       for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
       ::execl(NIGHTJAR_BINARY, NIGHTJAR_BINARY, static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    ::setpgid(reader, reader);
+    if (!options.detached) ::setpgid(reader, reader);
     (void)!::write(report, &reader, sizeof reader);
     ::close(report);
     if (options.stdinFd >= 0) ::close(options.stdinFd);

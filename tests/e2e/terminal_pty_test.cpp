@@ -221,9 +221,16 @@ INSTANTIATE_TEST_SUITE_P(Stopping, PtyStop,
                                            SignalCase{"Ttou", SIGTTOU, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PtyReader, EndsAtOnceWhenTheTerminalHangsUp) {
+class PtyHangUp : public ::testing::TestWithParam<bool> {};
+
+// The kernel sends a hang-up's SIGHUP to the session leader (here the shell, which outlives it),
+// so the reader has only the end of its input (EIO, POLLHUP) to go by, on its controlling
+// terminal or not. Either way it ends at once, without spinning.
+TEST_P(PtyHangUp, EndsAtOnceWhenTheTerminalGoesAway) {
   PtyReader pty;
-  startAndWaitForFirstFrame(pty);
+  SpawnOptions options;
+  options.detached = GetParam();
+  startAndWaitForFirstFrame(pty, options);
   const auto hungAt = Clock::now();
   pty.hangUp();
   const auto status = pty.waitExit();
@@ -231,6 +238,11 @@ TEST(PtyReader, EndsAtOnceWhenTheTerminalHangsUp) {
   EXPECT_LT(Clock::now() - hungAt, milliseconds(1000));
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGHUP) << describeStatus(status);
 }
+
+INSTANTIATE_TEST_SUITE_P(HangingUp, PtyHangUp, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "NotControlling" : "Controlling");
+                         });
 
 TEST(PtyReader, SwallowsALateAnswerToItsQueryBeforeTheShellCanReadIt) {
   PtyReader pty;
@@ -243,7 +255,7 @@ TEST(PtyReader, SwallowsALateAnswerToItsQueryBeforeTheShellCanReadIt) {
   pty.send(kDeviceAttributes);
   const auto status = pty.waitExit();
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
-  EXPECT_EQ(pty.unreadInput(), 0) << "the answer was left for the shell to read";
+  EXPECT_EQ(pty.unreadInput(), "") << "the answer was left for the shell to read";
 }
 
 TEST(PtyReader, DoesNotWaitLongForAnAnswerThatNeverComes) {
