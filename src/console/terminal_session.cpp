@@ -32,41 +32,6 @@ constexpr int kStatusOutputError = 1;
 constexpr int kStatusIllegalFunctionCall = 5;
 constexpr int kStatusHangUp = 128 + 1;  // as if by SIGHUP, which usually comes along
 
-// Spots the terminal's device-attributes answer (ESC [ ? params c) in the raw input.
-class ReplyWatcher {
- public:
-  void scan(std::string_view bytes) {
-    for (const char ch : bytes) step(static_cast<unsigned char>(ch));
-  }
-  [[nodiscard]] bool seen() const { return seen_; }
-
- private:
-  enum class State { Ground, Escape, Csi, Params };
-  void step(unsigned char b) {
-    if (b == 0x1B) {
-      state_ = State::Escape;
-      return;
-    }
-    switch (state_) {
-      case State::Ground:
-        break;
-      case State::Escape:
-        state_ = b == '[' ? State::Csi : State::Ground;
-        break;
-      case State::Csi:
-        state_ = b == '?' ? State::Params : State::Ground;
-        break;
-      case State::Params:
-        if ((b >= '0' && b <= '9') || b == ';') return;
-        if (b == 'c') seen_ = true;
-        state_ = State::Ground;
-        break;
-    }
-  }
-  State state_ = State::Ground;
-  bool seen_ = false;
-};
-
 // Keeps the terminal showing what the model shows, and hands it back at the end.
 //
 // Output that is not a terminal (a file, a pipe) gets the same escape stream, brought up to date
@@ -319,9 +284,9 @@ class ConsoleKeyboard : public Keyboard {
   // answer and swallows it, so it cannot turn up at the shell's prompt as typed text. Keys typed
   // during those few milliseconds go with it.
   void swallowLateReply() {
-    if (hungUp_ || !display_.queried() || replies_.seen()) return;
+    if (hungUp_ || !display_.queried() || answered()) return;
     const std::int64_t until = HostTerminal::nowMs() + kLateReplyWaitMs;
-    for (std::int64_t now = HostTerminal::nowMs(); now < until && !replies_.seen();
+    for (std::int64_t now = HostTerminal::nowMs(); now < until && !answered();
          now = HostTerminal::nowMs()) {
       const auto ready = host_.wait(signals::wakeFd(), static_cast<int>(until - now));
       if (ready == HostTerminal::Ready::Wakeup) {
@@ -340,10 +305,18 @@ class ConsoleKeyboard : public Keyboard {
       hungUp_ = true;  // EOF or EIO: the terminal went away
       return false;
     }
-    const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
-    replies_.scan(bytes);
-    decoder_.feed(bytes, HostTerminal::nowMs());
+    decoder_.feed({buffer.data(), static_cast<std::size_t>(n)}, HostTerminal::nowMs());
     return true;
+  }
+
+  // Whether the device-attributes answer, the last one to the start-up query, has come. Keys
+  // still unread go with the decoding: the reader is ending and would never read them.
+  bool answered() {
+    const std::int64_t now = HostTerminal::nowMs();
+    while (!decoder_.deviceAttributesReported() &&
+           decoder_.next(now).status == KeyDecoder::Status::Key) {
+    }
+    return decoder_.deviceAttributesReported();
   }
 
   void readAvailable() {
@@ -353,7 +326,6 @@ class ConsoleKeyboard : public Keyboard {
   HostTerminal& host_;
   Display& display_;
   KeyDecoder decoder_;
-  ReplyWatcher replies_;
   bool hungUp_ = false;
 };
 
