@@ -261,6 +261,14 @@ class PtyReader {
     return waiting;
   }
 
+  // Puts settings on the terminal from outside, as a shell does when it takes the terminal back.
+  void setSettings(const termios& t) const {
+    const int fd = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return;
+    ::tcsetattr(fd, TCSANOW, &t);
+    ::close(fd);
+  }
+
   void resize(unsigned short rows, unsigned short columns) {
     winsize ws{rows, columns, 0, 0};
     ::ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the foreground job

@@ -221,6 +221,33 @@ INSTANTIATE_TEST_SUITE_P(Stopping, PtyStop,
                                            SignalCase{"Ttou", SIGTTOU, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// SIGSTOP cannot be caught: the shell takes the terminal back (puts its settings on it) while the
+// reader is frozen. On SIGCONT the reader must take it over again and redraw, yet still hand back
+// the settings it found at the start, not the ones it was given while it ran.
+TEST(PtyReader, AfterAnOutsideStopItTakesTheTerminalOverAgain) {
+  PtyReader pty;
+  startAndWaitForFirstFrame(pty);
+  pty.send(kDeviceAttributes);
+  ::kill(pty.readerPid(), SIGSTOP);
+  ASSERT_TRUE(waitUntil([&] { return processState(pty.readerPid()) == 'T'; }, milliseconds(1000)));
+  pty.setSettings(pty.initialSettings());
+
+  const std::size_t mark = pty.output().size();
+  ::kill(pty.readerPid(), SIGCONT);
+  ASSERT_TRUE(pty.readUntil(
+      [&](const std::string& out) {
+        const std::string since = out.substr(mark);
+        return since.find("\x1b[2J") != std::string::npos && shows(since, screenAfter(""));
+      },
+      milliseconds(3000)));
+  EXPECT_TRUE(isRaw(pty.settings()));
+
+  pty.send("  q");
+  const auto status = pty.waitExit();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+}
+
 class PtyHangUp : public ::testing::TestWithParam<bool> {};
 
 // The kernel sends a hang-up's SIGHUP to the session leader (here the shell, which outlives it),
