@@ -242,23 +242,19 @@ class ConsoleKeyboard : public Keyboard {
 
   KeyString pollKey() override {
     if (signals::anyPending()) handleSignals(display_);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs());
-      if (decoder_.kittyProtocolReported()) display_.kittyReported();
-      if (r.status == KeyDecoder::Status::Key) return r.key;
-      // Nothing decodable yet: take what the terminal has, without waiting for more.
-      if (attempt == 0 && host_.wait(-1, 0) == HostTerminal::Ready::Input) {
-        readAvailable();
-      } else {
-        break;
-      }
-    }
-    return kNoKey;
+    // Take what the terminal has first: the rest of a sequence may be waiting unread, and it
+    // must reach the decoder before the decoder decides its first byte stood alone.
+    if (host_.wait(-1, 0) == HostTerminal::Ready::Input) readAvailable();
+    const KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs());
+    if (decoder_.kittyProtocolReported()) display_.kittyReported();
+    return r.status == KeyDecoder::Status::Key ? r.key : kNoKey;
   }
 
   // Sleeps until a key can arrive: input, a signal, or the moment a pending prefix settles.
   void awaitInput() override {
     if (signals::anyPending()) handleSignals(display_);
+    // A keystroke with no result was just taken, and more are already read: no need to sleep.
+    if (decoder_.hasBufferedInput() && !decoder_.deadline()) return;
     display_.present();
     crashIfAskedTo();
     const auto deadline = decoder_.deadline();
