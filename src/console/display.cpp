@@ -1,0 +1,148 @@
+#include "console/display.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "console/host_signals.h"
+
+namespace nightjar::console {
+
+namespace {
+
+// The kitty keyboard protocol: ask for the terminal's flags, then for its device attributes.
+// Every terminal answers the second, so its answer marks the end of all answers to the query.
+constexpr std::string_view kKittyQuery = "\x1b[?u\x1b[c";
+constexpr std::string_view kKittyPush = "\x1b[>1u";  // disambiguate escape codes
+constexpr std::string_view kKittyPop = "\x1b[<u";
+// What a crash leaves: attributes reset, wrapping on, the cursor shown below the screen.
+constexpr std::string_view kCrashRestore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
+
+}  // namespace
+
+void Display::start(bool mayQuery) {
+  host_.takeOver();
+  mayQuery_ = mayQuery;
+  refreshSize();
+  signals::setCrashRestoreBytes(kCrashRestore);
+}
+
+void Display::present() {
+  frame_.clear();
+  if (!begun_) {
+    frame_ += FrameEncoder::beginSequence();
+    if (mayQuery_ && !queried_) {
+      frame_ += kKittyQuery;
+      queried_ = true;
+    }
+    if (kittySupported_) pushKitty();
+    begun_ = true;
+  }
+  if (tooSmall()) {
+    drawSizeNotice();
+  } else if (showingNotice_ || screen_.generation() != presented_) {
+    showingNotice_ = false;
+    encoder_.encode(screen_, frame_);
+    presented_ = screen_.generation();
+  }
+  if (!frame_.empty()) host_.writeAll(frame_);
+}
+
+void Display::kittyReported() {
+  if (kittySupported_) return;
+  kittySupported_ = true;
+  if (!begun_) return;  // pushed with the next frame
+  frame_.clear();
+  pushKitty();
+  host_.writeAll(frame_);
+}
+
+void Display::handBack() {
+  if (begun_) {
+    std::string out;
+    if (kittyPushed_) out += kKittyPop;
+    if (showingNotice_) {
+      // The window is too small for the screen: leave it clean rather than half a notice.
+      out += "\x1b[0m\x1b[H\x1b[2J";
+      out += FrameEncoder::endSequence(Cursor{1, 1});
+    } else {
+      out += FrameEncoder::endSequence(screen_.cursor());
+    }
+    begun_ = false;
+    kittyPushed_ = false;
+    signals::setCrashRestoreBytes(kCrashRestore);
+    try {
+      host_.writeAll(out);
+    } catch (const std::exception&) {
+      // The terminal has gone, or a second signal asks us to hurry: nothing more to give back.
+    }
+  }
+  host_.restoreMode();
+}
+
+void Display::resumeAfterStop() {
+  host_.takeOver();
+  redrawAll();
+}
+
+void Display::reclaim() {
+  host_.reapplyRawMode();
+  begun_ = false;  // cursor hidden, wrapping off and the kitty level pushed again
+  if (kittyPushed_) {
+    // Our level may have survived or been reset away: pop whatever is there (a pop on an
+    // empty stack does nothing), so after the next push exactly one level is ours.
+    kittyPushed_ = false;
+    frame_.clear();
+    frame_ += kKittyPop;
+    host_.writeAll(frame_);
+  }
+  redrawAll();
+}
+
+void Display::resized() {
+  refreshSize();
+  redrawAll();
+}
+
+void Display::redrawAll() {
+  refreshSize();
+  encoder_.invalidate();
+  presented_ = ~std::uint64_t{0};
+  showingNotice_ = false;
+}
+
+void Display::pushKitty() {
+  frame_ += kKittyPush;
+  kittyPushed_ = true;
+  std::string crash(kKittyPop);
+  crash += kCrashRestore;
+  signals::setCrashRestoreBytes(crash);
+}
+
+void Display::refreshSize() {
+  if (const auto size = host_.windowSize()) size_ = *size;
+}
+
+void Display::drawSizeNotice() {
+  if (showingNotice_ && noticeSize_.rows == size_.rows && noticeSize_.columns == size_.columns) {
+    return;
+  }
+  showingNotice_ = true;
+  noticeSize_ = size_;
+  const std::array<std::string, 2> lines = {
+      "Please make this window at least 80x25.",
+      "It is " + std::to_string(size_.columns) + "x" + std::to_string(size_.rows) + " now."};
+  frame_ += "\x1b[0;40;37m\x1b[H\x1b[2J";
+  const int shown = std::min<int>(static_cast<int>(lines.size()), size_.rows);
+  const int top = std::max(1, (size_.rows - shown) / 2 + 1);
+  for (int i = 0; i < shown; ++i) {
+    const std::string& text = lines[static_cast<std::size_t>(i)];
+    const int width = std::min<int>(static_cast<int>(text.size()), size_.columns);
+    const int column = (size_.columns - width) / 2 + 1;
+    frame_ += "\x1b[" + std::to_string(top + i) + ";" + std::to_string(column) + "H";
+    frame_.append(text, 0, static_cast<std::size_t>(width));
+  }
+  encoder_.invalidate();
+}
+
+}  // namespace nightjar::console

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/frame_encoder.h"
+#include "console/host_terminal.h"
+#include "console/text_screen.h"
+
+namespace nightjar::console {
+
+// Keeps the terminal showing what the model shows, and hands it back at the end.
+//
+// Output that is not a terminal (a file, a pipe) gets the same escape stream, brought up to date
+// at every wait, so replaying it on a terminal shows what the reader showed. Nothing is asked of
+// such an output (no kitty query, no window size): no answer could ever come back.
+class Display {
+ public:
+  Display(HostTerminal& host, const TextScreen& screen) : host_(host), screen_(screen) {}
+
+  // Queries are sent only when our input is the terminal that answers them.
+  void start(bool mayQuery);
+
+  // Brings the terminal up to date in one write; called before every wait.
+  void present();
+
+  [[nodiscard]] bool queried() const { return queried_; }
+
+  // The terminal answered the query: from now on it is asked for unambiguous key reports.
+  void kittyReported();
+
+  // Leaves the screen as the model shows it, with the cursor visible at the model's cursor, and
+  // the settings as they were found. Every way out comes through here, and so does a stop.
+  void handBack();
+
+  // Back from our own stop: the shell has had the terminal, so its settings are taken afresh.
+  void resumeAfterStop();
+
+  // Continued after a stop we did not see (SIGSTOP): the shell may have reset the terminal.
+  void reclaim();
+
+  void resized();
+
+ private:
+  void redrawAll();
+
+  void pushKitty();
+
+  void refreshSize();
+  [[nodiscard]] bool tooSmall() const { return size_.rows < kRows || size_.columns < kColumns; }
+
+  // In a window smaller than 80x25 the screen cannot be shown whole; a centred notice says so,
+  // clipped to what fits, while the reader goes on underneath. Wrapping is off, so a line longer
+  // than the window is cut at its edge rather than spilling onto the next row.
+  void drawSizeNotice();
+
+  HostTerminal& host_;
+  const TextScreen& screen_;
+  FrameEncoder encoder_;
+  std::string frame_;
+  WindowSize size_{kRows, kColumns};
+  WindowSize noticeSize_{};
+  std::uint64_t presented_ = ~std::uint64_t{0};
+  bool begun_ = false;
+  bool mayQuery_ = false;
+  bool queried_ = false;
+  bool kittySupported_ = false;
+  bool kittyPushed_ = false;
+  bool showingNotice_ = false;
+};
+
+}  // namespace nightjar::console

@@ -1,0 +1,153 @@
+#include "console/host_keyboards.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/host_signals.h"
+
+namespace nightjar::console {
+
+namespace {
+
+// An answer to the start-up query still on its way when the reader ends would be read by the
+// shell as typed text; this long is spent at most waiting for it, to swallow it.
+constexpr std::int64_t kLateReplyWaitMs = 100;
+
+// Signals noted by the handlers, acted on here in the main loop.
+void handleSignals(Display& display) {
+  signals::Pending p = signals::take();
+  if (p.terminate != 0) throw SessionEnded(128 + p.terminate);
+  if (p.suspend) {
+    display.handBack();
+    signals::stopSelf();
+    const signals::Pending after = signals::take();  // SIGCONT, and whatever came meanwhile
+    if (after.terminate != 0) throw SessionEnded(128 + after.terminate);
+    display.resumeAfterStop();
+    p.resized = p.resized || after.resized;
+  } else if (p.resumed) {
+    display.reclaim();
+  }
+  if (p.resized) display.resized();
+}
+
+#if defined(NIGHTJAR_CRASH_HOOK)
+// Test builds only: NIGHTJAR_TEST_CRASH=segv|abort|terminate crashes the reader at its first wait,
+// with the terminal in raw mode and the first frame shown, to prove a crash still hands it back.
+void crashIfAskedTo() {
+  static bool checked = false;
+  if (checked) return;
+  checked = true;
+  const char* how = std::getenv("NIGHTJAR_TEST_CRASH");
+  if (how == nullptr) return;
+  const std::string_view what(how);
+  if (what == "segv") {
+    // Not null, so the sanitizers let the access through to the hardware fault.
+    *reinterpret_cast<volatile int*>(std::uintptr_t{16}) = 1;
+  } else if (what == "abort") {
+    std::abort();
+  } else if (what == "terminate") {
+    std::terminate();
+  }
+}
+#else
+void crashIfAskedTo() {}
+#endif
+
+}  // namespace
+
+KeyString ConsoleKeyboard::pollKey() {
+  if (signals::anyPending()) handleSignals(display_);
+  // Take what the terminal has first: the rest of a sequence may be waiting unread, and it
+  // must reach the decoder before the decoder decides its first byte stood alone.
+  if (host_.wait(-1, 0) == HostTerminal::Ready::Input) readAvailable();
+  const KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs());
+  if (decoder_.kittyProtocolReported()) display_.kittyReported();
+  return r.status == KeyDecoder::Status::Key ? r.key : kNoKey;
+}
+
+void ConsoleKeyboard::awaitInput() {
+  if (signals::anyPending()) handleSignals(display_);
+  // A keystroke with no result was just taken, and more are already read: no need to sleep.
+  if (decoder_.hasBufferedInput() && !decoder_.deadline()) return;
+  display_.present();
+  crashIfAskedTo();
+  const auto deadline = decoder_.deadline();
+  const int timeout =
+      deadline ? static_cast<int>(std::max<std::int64_t>(0, *deadline - HostTerminal::nowMs()))
+               : -1;
+  switch (host_.wait(signals::wakeFd(), timeout)) {
+    case HostTerminal::Ready::Input:
+      readAvailable();
+      break;
+    case HostTerminal::Ready::HangUp:
+      hungUp_ = true;
+      throw SessionEnded(kStatusHangUp);
+    case HostTerminal::Ready::Wakeup:
+      handleSignals(display_);
+      break;
+    case HostTerminal::Ready::Timeout:
+      break;
+  }
+}
+
+void ConsoleKeyboard::swallowLateReply() {
+  if (hungUp_ || !display_.queried() || answered()) return;
+  const std::int64_t until = HostTerminal::nowMs() + kLateReplyWaitMs;
+  for (std::int64_t now = HostTerminal::nowMs(); now < until && !answered();
+       now = HostTerminal::nowMs()) {
+    const auto ready = host_.wait(signals::wakeFd(), static_cast<int>(until - now));
+    if (ready == HostTerminal::Ready::Wakeup) {
+      (void)signals::take();  // already on the way out
+    } else if (ready != HostTerminal::Ready::Input || !readSome()) {
+      return;
+    }
+  }
+}
+
+bool ConsoleKeyboard::readSome() {
+  std::array<char, 4096> buffer{};
+  const std::ptrdiff_t n = host_.read(buffer.data(), buffer.size());
+  if (n <= 0) {
+    hungUp_ = true;  // EOF or EIO: the terminal went away
+    return false;
+  }
+  decoder_.feed({buffer.data(), static_cast<std::size_t>(n)}, HostTerminal::nowMs());
+  return true;
+}
+
+bool ConsoleKeyboard::answered() {
+  const std::int64_t now = HostTerminal::nowMs();
+  while (!decoder_.deviceAttributesReported() &&
+         decoder_.next(now).status == KeyDecoder::Status::Key) {
+  }
+  return decoder_.deviceAttributesReported();
+}
+
+void ConsoleKeyboard::readAvailable() {
+  if (!readSome()) throw SessionEnded(kStatusHangUp);
+}
+
+KeyString RedirectedKeyboard::pollKey() {
+  if (signals::anyPending()) handleSignals(display_);
+  // Every wait is shown, even when its key is already buffered: an output file then holds
+  // each screen in turn, and a terminal watching a pipe sees the reader keep up.
+  display_.present();
+  crashIfAskedTo();
+  while (next_ == end_) {
+    if (host_.wait(signals::wakeFd(), -1) == HostTerminal::Ready::Wakeup) {
+      handleSignals(display_);
+      display_.present();
+      continue;
+    }
+    // End of input, or an input that failed or hung up: the reader ends as at its end.
+    const std::ptrdiff_t n = host_.read(buffer_.data(), buffer_.size());
+    if (n <= 0) throw SessionEnded(0);
+    next_ = 0;
+    end_ = static_cast<std::size_t>(n);
+  }
+  return KeyString::character(static_cast<std::uint8_t>(buffer_[next_++]));
+}
+
+}  // namespace nightjar::console
