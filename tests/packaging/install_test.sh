@@ -1,0 +1,42 @@
+#!/bin/sh
+# Installs the build into a scratch prefix, as `cmake --install` would for a user, and checks
+# that the reader and its manual page land where a shell and man(1) look for them.
+# Usage: install_test.sh CMAKE BUILD_DIR
+set -eu
+cmake=$1
+build=$2
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+"$cmake" --install "$build" --prefix "$scratch/usr" >"$scratch/install.log" ||
+  fail "cmake --install failed: $(cat "$scratch/install.log")"
+
+reader=$scratch/usr/bin/nightjar
+[ -x "$reader" ] || fail "bin/nightjar is not installed"
+
+page=
+for candidate in "$scratch/usr/share/man/man1/nightjar.1.gz" "$scratch/usr/share/man/man1/nightjar.1"; do
+  [ -f "$candidate" ] && page=$candidate
+done
+[ -n "$page" ] || fail "share/man/man1/nightjar.1 is not installed"
+
+# The installed reader runs on its own: with empty input it ends at once, with status 0.
+status=0
+"$reader" </dev/null >/dev/null 2>"$scratch/stderr" || status=$?
+[ "$status" -eq 0 ] || fail "the installed reader exits with $status on empty input: $(cat "$scratch/stderr")"
+
+# man(1) formats the page without a warning. Minimal images divert man to a stub: skip there.
+if man --version >/dev/null 2>&1; then
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$scratch/page.txt") ||
+    fail "man cannot format the page: $warnings"
+  [ -z "$warnings" ] || fail "man --warnings reports: $warnings"
+  grep -q 'EXIT STATUS' "$scratch/page.txt" || fail "the formatted page has no EXIT STATUS section"
+else
+  echo "man is not installed: the page's formatting is not checked"
+fi
+echo "installed and checked under $scratch/usr"
