@@ -2,44 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/key_table.h"
+#include "support/key_text.h"
 
 namespace nightjar::console {
 namespace {
 
-constexpr KeyString ext(std::uint8_t code) {
-  return KeyString::extended(code);
-}
-constexpr KeyString ch(std::uint8_t code) {
-  return KeyString::character(code);
-}
+using testing::ch;
+using testing::describe;
+using testing::ext;
+using testing::hex;
+
 constexpr std::int64_t kWait = KeyDecoder::kPrefixTimeoutMs;
-
-std::string hex(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-    if (!out.empty()) out += ' ';
-    out += buf;
-  }
-  return out;
-}
-
-// Key strings as text a failure can show: [00 3B] [61] [] for F1, "a" and a key with no result.
-std::string describe(const std::vector<KeyString>& keys) {
-  std::string out;
-  for (const KeyString& k : keys) {
-    out += '[';
-    out += hex(k.bytes());
-    out += "] ";
-  }
-  return out;
-}
 
 void drain(KeyDecoder& d, std::int64_t now, std::vector<KeyString>& keys) {
   for (;;) {

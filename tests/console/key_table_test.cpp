@@ -2,29 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "console/key_decoder.h"
+#include "support/key_text.h"
 
 namespace nightjar::console {
 namespace {
 
-constexpr KeyString ext(std::uint8_t code) {
-  return KeyString::extended(code);
-}
-constexpr KeyString ch(std::uint8_t code) {
-  return KeyString::character(code);
-}
+using testing::ch;
+using testing::ext;
 
+// Bytes with a trailing space, so two sequences side by side read apart.
 std::string hex(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned>(static_cast<unsigned char>(c)));
-    out += buf;
-  }
-  return out;
+  return testing::hex(bytes) + " ";
 }
 
 // Key capabilities as Debian's ncurses-term describes them (infocmp -x -1 <entry>), with the PC
