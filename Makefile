@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets, so the usual two commands work on a fresh clone.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test asan fuzz bench format format-check package clean
+.PHONY: all build run test asan fuzz bench format format-check package screenshots clean
 
 all: build
 
@@ -43,6 +43,17 @@ format:
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+# A Debian package of the reader and its manual page: build/release/nightjar_<version>_<arch>.deb.
+# Install it with `apt install ./build/release/nightjar_*.deb`.
+package: build
+	cd build/release && cpack -G DEB
+
+# The README's pictures, drawn afresh from the reader's own screens (PNGs need rsvg-convert).
+screenshots:
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS) --target nightjar_screenshot
+	./tools/make-screenshots build/debug/tools/nightjar_screenshot docs/screenshots
 
 clean:
 	rm -rf build
