@@ -183,6 +183,21 @@ class PtyReader {
     }
   }
 
+  // Types a long stream while reading what the reader sends meanwhile, so neither side can
+  // block the other on a full terminal buffer.
+  void sendWhileReading(std::string_view bytes) {
+    while (!bytes.empty()) {
+      pollfd p{master_, POLLIN | POLLOUT, 0};
+      if (::poll(&p, 1, 1000) <= 0) return;
+      if ((p.revents & POLLIN) != 0 && !readOnce(0)) return;
+      if ((p.revents & POLLOUT) != 0) {
+        const ssize_t n = ::write(master_, bytes.data(), std::min<std::size_t>(bytes.size(), 256));
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      }
+    }
+  }
+
   // Reads what the reader sends until `done` holds for everything read so far.
   bool readUntil(const std::function<bool(const std::string&)>& done, milliseconds timeout) {
     const auto until = Clock::now() + timeout;

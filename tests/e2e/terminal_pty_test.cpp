@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
 #include <string>
 
@@ -441,6 +442,42 @@ INSTANTIATE_TEST_SUITE_P(Failing, PlainOutputError,
                          ::testing::Values(OutputErrorCase{"DiskFull", true},
                                            OutputErrorCase{"BrokenPipe", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A megabyte of random typing (everything but Q, which would end it) mixed with a storm of
+// window sizes, some too small: the reader keeps running, and once the window is whole again
+// a few keys bring it to a known screen, drawn exactly.
+TEST(PtyReader, SurvivesAMegabyteOfRandomKeysAndAResizeStorm) {
+  PtyReader pty;
+  startAndWaitForFirstFrame(pty);
+  std::mt19937 rng(1996);
+  const std::pair<unsigned short, unsigned short> sizes[] = {{25, 80}, {24, 80}, {25, 79},
+                                                             {10, 40}, {1, 1},   {25, 80}};
+  std::string chunk(64 * 1024, ' ');
+  for (int round = 0; round < 16; ++round) {
+    for (char& c : chunk) {
+      do {
+        c = static_cast<char>(rng() & 0xFF);
+      } while (c == 'q' || c == 'Q');
+    }
+    pty.sendWhileReading(chunk);
+    const auto& size = sizes[rng() % std::size(sizes)];
+    pty.resize(size.first, size.second);
+    ASSERT_FALSE(pty.waitExit(milliseconds(0))) << "ended in round " << round;
+  }
+  pty.resize(25, 80);
+  pty.drain(milliseconds(100));  // any half-typed sequence has settled by now
+  // From any screen, three N keys lead to the menu: an opening screen takes one or two, a
+  // continue bar answers N with the menu, a last page takes any key, the menu ignores N.
+  pty.send("nnn");
+  EXPECT_TRUE(pty.readUntil([](const std::string& out) { return shows(out, screenAfter("  ")); },
+                            milliseconds(3000)))
+      << replayDifference(pty.output(), screenAfter("  "));
+  pty.send("q");
+  const auto status = pty.waitExit();
+  ASSERT_TRUE(status) << "still running after Q";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+}
 
 }  // namespace
 }  // namespace nightjar::e2e

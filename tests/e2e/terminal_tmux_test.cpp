@@ -102,6 +102,26 @@ TEST(TmuxReader, RedirectedInputEndsAtItsEndLeavingTheLastScreen) {
   expectHandedBack(pane);
 }
 
+// One keystroke, one answer: a function or cursor key is never taken apart into characters. A
+// leaked "6~" of Page Down would open article 6 from the menu; F1 moves on exactly one screen.
+TEST(TmuxReader, FunctionAndCursorKeysAreOneKeystrokeEach) {
+  SKIP_WITHOUT_TMUX();
+  TmuxPane pane;
+  ASSERT_TRUE(pane.start());
+  waitForModel(pane, screenAfter(""));
+  pane.press({"F1"});
+  waitForModel(pane, screenAfter(" "));
+  pane.press({"F1"});
+  waitForModel(pane, screenAfter("  "));
+  pane.press({"NPage", "PPage", "Home", "End", "Up", "C-Left", "M-Right", "F12", "S-F5", "IC", "DC",
+              "BTab", "Escape"});
+  std::this_thread::sleep_for(milliseconds(150));
+  EXPECT_EQ(differenceFrom(pane.capture(), screenAfter("  ")), "") << "the menu changed";
+  pane.type("q");
+  EXPECT_EQ(pane.waitExit(), 0);
+  expectHandedBack(pane);
+}
+
 struct SignalCase {
   const char* name;
   int signal;

@@ -227,6 +227,14 @@ class TmuxPane {
     (void)tmux(args);
   }
 
+  // Presses keys by their tmux names ("NPage", "F1", "C-Left"): tmux sends each as the
+  // terminal it emulates would, from its own terminal description.
+  void press(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"send-keys", "-t", "e2e"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    (void)tmux(args);
+  }
+
   ShownScreen capture() {
     return parseCapture(tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"}).value_or(""));
   }
