@@ -38,7 +38,7 @@ struct Picture {
 
 constexpr Picture kPictures[] = {
     {"menu", "  ", "nightjar: the table of contents"},
-    {"article", "  3", "nightjar: the first page of an article"},
+    {"article", "  1", "nightjar: the first page of the editor's introduction"},
 };
 
 constexpr int kCellWidth = 9;
