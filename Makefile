@@ -32,11 +32,12 @@ fuzz:
 	cmake --build --preset fuzz -j $(JOBS)
 	./fuzz/run-all build/fuzz $(FUZZ_SECONDS)
 
+BENCH_IDLE_SECONDS ?= 5
 # The benchmark table: idle CPU, key-to-screen time, bytes per screen, start-up and memory.
 bench:
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
-	./build/bench/bench/nightjar_bench
+	./build/bench/bench/nightjar_bench $(BENCH_IDLE_SECONDS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
