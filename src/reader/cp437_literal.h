@@ -63,8 +63,8 @@ constexpr std::size_t cp437Length() {
 template <FixedString S>
 struct Cp437Text {
   static constexpr std::size_t kSize = cp437Length<S>();
-  static constexpr std::array<char, kSize + 1> bytes = [] {
-    std::array<char, kSize + 1> out{};
+  static constexpr std::array<char, kSize> bytes = [] {
+    std::array<char, kSize> out{};
     std::size_t at = 0;
     for (std::size_t i = 0; i < S.size();) {
       const int b = console::cp437FromCodePoint(decodeUtf8At(S.view(), i));
