@@ -37,11 +37,10 @@ HostTerminal::HostTerminal(int inFd, int outFd)
       outFd_(outFd),
       inputIsTty_(::isatty(inFd) == 1),
       outputIsTty_(::isatty(outFd) == 1),
-      saved_(new Saved) {}
+      saved_(std::make_unique<Saved>()) {}
 
 HostTerminal::~HostTerminal() {
   restoreMode();
-  delete saved_;
 }
 
 void HostTerminal::takeOver() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -74,8 +75,8 @@ class HostTerminal {
   bool outputIsTty_;
   bool haveSettings_ = false;  // the settings found are held in saved_
   bool modeChanged_ = false;   // the terminal is in our mode right now
-  struct Saved;
-  Saved* saved_;
+  struct Saved;                // the termios, kept out of this header
+  std::unique_ptr<Saved> saved_;
 };
 
 // Writes a whole message to a descriptor (standard error) as best it can; never throws.
