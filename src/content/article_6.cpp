@@ -52,7 +52,7 @@ constexpr auto kPage2 = reader::rows(
     plainRow(" were in today, but all their lines were busy and she could not put me through."),
     plainRow(" by dinner i had made forty-one calls and had talked to exactly nobody who knew"),
     plainRow(" what a mouse was. the game sat there the whole day with its dead bug pointer,"),
-    plainRow(" mocking me from the monitor. then at eight their time, which is 11 mine, they"),
+    plainRow(" mocking me from the monitor. then at eight their time, 11 pm on my side, they"),
     plainRow(" closed up shop and went home, so i gave up too, and i went to sleep with that"));
 
 // The two spaces after `it rocks.` are how the text was typed; they stay.
