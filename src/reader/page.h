@@ -31,11 +31,6 @@ struct Row {
   std::size_t count = 0;
 
   [[nodiscard]] constexpr std::span<const TextRun> view() const { return {runs.data(), count}; }
-  [[nodiscard]] constexpr std::size_t width() const {
-    std::size_t w = 0;
-    for (const TextRun& r : view()) w += r.text.size();
-    return w;
-  }
 };
 
 // Rows 23 and 24 belong to the prompt bar and its line end, so a page never scrolls.

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 
 #include "console/keyboard.h"
 #include "console/terminal_session.h"
+#include "support/key_text.h"
 
 // Last: <term.h> defines a macro for every capability name.
 #include <term.h>
@@ -146,20 +146,6 @@ std::vector<KeyString> typeThroughPty(const std::string& input, int sentinels) {
   return keys;
 }
 
-std::string show(const std::vector<KeyString>& keys) {
-  std::string out;
-  for (const KeyString& k : keys) {
-    out += '[';
-    for (std::size_t i = 0; i < k.size(); ++i) {
-      char b[4];
-      std::snprintf(b, sizeof b, "%s%02X", i ? " " : "", k[i]);
-      out += b;
-    }
-    out += ']';
-  }
-  return out;
-}
-
 class TerminfoKeys : public ::testing::TestWithParam<Terminal> {};
 
 TEST_P(TerminfoKeys, EveryDescribedKeyGivesItsPcKeyString) {
@@ -206,7 +192,7 @@ TEST_P(TerminfoKeys, EveryDescribedKeyGivesItsPcKeyString) {
       want.push_back(cap.character ? KeyString::character(*cap.code)
                                    : KeyString::extended(*cap.code));
     }
-    EXPECT_EQ(show(groups[i]), show(want))
+    EXPECT_EQ(testing::describe(groups[i]), testing::describe(want))
         << term.name << " " << cap.cap << " = " << ::testing::PrintToString(sequences[i]);
   }
 }
