@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "console/frame_encoder.h"
-#include "console/key_decoder.h"
 #include "content/issue.h"
 #include "reader/page.h"
 #include "screen_sequence.h"
+#include "terminal/frame_encoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ BENCHMARK(drawArticlePage);
 
 void encodeScreenChange(benchmark::State& state) {
   static const auto steps = bench::readThrough();
-  console::FrameEncoder encoder;
+  terminal::FrameEncoder encoder;
   std::string out;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -44,10 +44,10 @@ void decodeKeyBurst(benchmark::State& state) {
   for (int i = 0; i < 64; ++i) burst += "ab\x1b[6~\x1bOP\x1b[1;5D\r\x1bq";
   std::int64_t now = 0;
   for (auto _ : state) {
-    console::KeyDecoder decoder;
+    terminal::KeyDecoder decoder;
     decoder.feed(burst, now);
     int keys = 0;
-    while (decoder.next(now).status == console::KeyDecoder::Status::Key) ++keys;
+    while (decoder.next(now).status == terminal::KeyDecoder::Status::Key) ++keys;
     benchmark::DoNotOptimize(keys);
     ++now;
   }

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/frame_encoder.h"
 #include "ncurses_reference.h"
 #include "screen_sequence.h"
 #include "support/vt_model.h"
+#include "terminal/frame_encoder.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ ReaderRun runReader(const std::vector<bench::Step>& steps, double idleSeconds) {
 std::vector<std::size_t> fullRedrawBytes(const std::vector<bench::Step>& steps) {
   std::vector<std::size_t> out;
   for (const bench::Step& step : steps) {
-    console::FrameEncoder encoder;
+    terminal::FrameEncoder encoder;
     std::string bytes;
     encoder.encode(step.screen, bytes);
     out.push_back(bytes.size());

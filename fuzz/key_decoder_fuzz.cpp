@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
-using nightjar::console::KeyDecoder;
 using nightjar::console::KeyString;
+using nightjar::terminal::KeyDecoder;
 
 namespace {
 

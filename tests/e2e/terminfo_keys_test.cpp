@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "console/terminal_session.h"
 #include "support/key_text.h"
+#include "terminal/terminal_session.h"
 
 // Last: <term.h> defines a macro for every capability name.
 #include <term.h>
@@ -105,7 +105,7 @@ std::vector<KeyString> typeThroughPty(const std::string& input, int sentinels) {
   std::vector<KeyString> keys;
   std::atomic<bool> done{false};
   std::thread reader([&] {
-    console::runOnHostTerminal(
+    terminal::runOnHostTerminal(
         [&](console::TextScreen&, console::Keyboard& keyboard) {
           int seen = 0;
           while (seen < sentinels) {

@@ -7,7 +7,7 @@
 
 #include "console/key_string.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 // A key as a terminal names it, before it is turned into a PC key string.
 // clang-format off
@@ -51,10 +51,10 @@ struct Lookup {
 Lookup lookupKeySequence(std::string_view input);
 
 // The PC key string of a key with modifiers; empty where the PC keyboard gives no result.
-KeyString keyStringFor(KeyId key, std::uint8_t modifiers);
+console::KeyString keyStringFor(KeyId key, std::uint8_t modifiers);
 
 // Alt with a letter (either case), a digit, minus or equals: its extended code. Empty for any
 // other character, as Alt with another sign gives nothing on the PC keyboard.
-KeyString altCharacterKey(std::uint8_t ch);
+console::KeyString altCharacterKey(std::uint8_t ch);
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

@@ -1,12 +1,12 @@
-#include "console/display.h"
+#include "terminal/display.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "console/host_signals.h"
+#include "terminal/host_signals.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 namespace {
 
@@ -64,7 +64,7 @@ void Display::handBack() {
     if (showingNotice_) {
       // The window is too small for the screen: leave it clean rather than half a notice.
       out += "\x1b[0m\x1b[H\x1b[2J";
-      out += FrameEncoder::endSequence(Cursor{1, 1});
+      out += FrameEncoder::endSequence(console::Cursor{1, 1});
     } else {
       out += FrameEncoder::endSequence(screen_.cursor());
     }
@@ -145,4 +145,4 @@ void Display::drawSizeNotice() {
   encoder_.invalidate();
 }
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

@@ -3,22 +3,22 @@
 #include <array>
 #include <cstddef>
 
-#include "console/display.h"
-#include "console/host_terminal.h"
-#include "console/key_decoder.h"
 #include "console/keyboard.h"
+#include "terminal/display.h"
+#include "terminal/host_terminal.h"
+#include "terminal/key_decoder.h"
 
 // The two keyboards of the host: the terminal itself, decoded, or redirected standard input.
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 inline constexpr int kStatusHangUp = 128 + 1;  // as if by SIGHUP, which usually comes along
 
 // Standard input is the terminal: bytes are decoded into keystrokes.
-class ConsoleKeyboard : public Keyboard {
+class ConsoleKeyboard : public console::Keyboard {
  public:
   ConsoleKeyboard(HostTerminal& host, Display& display) : host_(host), display_(display) {}
 
-  KeyString pollKey() override;
+  console::KeyString pollKey() override;
 
   // Sleeps until a key can arrive: input, a signal, or the moment a pending prefix settles.
   void awaitInput() override;
@@ -44,11 +44,11 @@ class ConsoleKeyboard : public Keyboard {
 };
 
 // Standard input is a file or a pipe: every byte is one keystroke; its end ends the program.
-class RedirectedKeyboard : public Keyboard {
+class RedirectedKeyboard : public console::Keyboard {
  public:
   RedirectedKeyboard(HostTerminal& host, Display& display) : host_(host), display_(display) {}
 
-  KeyString pollKey() override;
+  console::KeyString pollKey() override;
 
  private:
   HostTerminal& host_;
@@ -58,4 +58,4 @@ class RedirectedKeyboard : public Keyboard {
   std::size_t end_ = 0;
 };
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

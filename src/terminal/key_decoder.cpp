@@ -1,11 +1,11 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <limits>
 
 #include "console/cp437.h"
-#include "console/key_table.h"
+#include "terminal/key_table.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 namespace {
 
@@ -38,15 +38,16 @@ std::int64_t settlesAt(std::int64_t arrivedMs) {
 }
 
 // One plain byte: control codes as themselves, DEL as the PC's Backspace, NUL as the NUL key.
-KeyString plainByte(std::uint8_t b) {
-  if (b == 0) return KeyString::extended(0x03);
-  if (b == 0x7F) return KeyString::character(8);
-  return KeyString::character(b);
+console::KeyString plainByte(std::uint8_t b) {
+  if (b == 0) return console::KeyString::extended(0x03);
+  if (b == 0x7F) return console::KeyString::character(8);
+  return console::KeyString::character(b);
 }
 
-KeyString fromCodePoint(char32_t cp) {
-  const int code = cp437FromCodePoint(cp);
-  return code < 0 ? kNoKey : KeyString::character(static_cast<std::uint8_t>(code));
+console::KeyString fromCodePoint(char32_t cp) {
+  const int code = console::cp437FromCodePoint(cp);
+  return code < 0 ? console::kNoKey
+                  : console::KeyString::character(static_cast<std::uint8_t>(code));
 }
 
 struct Utf8 {
@@ -153,65 +154,66 @@ std::optional<KeyId> kittyFunctionalKey(unsigned code) {
 
 // Ctrl with a character key, as the PC keyboard gives it: letters 1-26, the NUL key, and the
 // five signs that have control codes.
-KeyString ctrlCharacter(unsigned code) {
+console::KeyString ctrlCharacter(unsigned code) {
   if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) {
-    return KeyString::character(static_cast<std::uint8_t>(code & 0x1F));
+    return console::KeyString::character(static_cast<std::uint8_t>(code & 0x1F));
   }
   switch (code) {
     case '2':
     case '@':
     case ' ':
-      return KeyString::extended(0x03);
+      return console::KeyString::extended(0x03);
     case '[':
-      return KeyString::character(27);
+      return console::KeyString::character(27);
     case '\\':
-      return KeyString::character(28);
+      return console::KeyString::character(28);
     case ']':
-      return KeyString::character(29);
+      return console::KeyString::character(29);
     case '6':
     case '^':
-      return KeyString::character(30);
+      return console::KeyString::character(30);
     case '-':
     case '_':
-      return KeyString::character(31);
+      return console::KeyString::character(31);
     default:
-      return kNoKey;
+      return console::kNoKey;
   }
 }
 
 // A key reported by number: kitty's CSI code;mods u, and xterm's modifyOtherKeys form
 // CSI 27;mods;code ~. `shifted` is kitty's shifted-key part, 0 when absent.
-KeyString numberedKey(unsigned code, unsigned shifted, unsigned modifierField, unsigned event) {
-  if (event == kReleaseEvent || modifierField == 0) return kNoKey;
+console::KeyString numberedKey(unsigned code, unsigned shifted, unsigned modifierField,
+                               unsigned event) {
+  if (event == kReleaseEvent || modifierField == 0) return console::kNoKey;
   const unsigned bits = (modifierField - 1) & ~kLockBits;
-  if ((bits & kOtherModifiers) != 0) return kNoKey;
+  if ((bits & kOtherModifiers) != 0) return console::kNoKey;
   const auto mods = static_cast<std::uint8_t>(bits);
   const bool shift = (mods & kShift) != 0;
   const bool alt = (mods & kAlt) != 0;
   const bool ctrl = (mods & kCtrl) != 0;
   switch (code) {
     case 27:  // Escape
-      return alt ? kNoKey : KeyString::character(27);
+      return alt ? console::kNoKey : console::KeyString::character(27);
     case 13:  // Enter
-      if (alt) return kNoKey;
-      return KeyString::character(ctrl ? 10 : 13);
+      if (alt) return console::kNoKey;
+      return console::KeyString::character(ctrl ? 10 : 13);
     case 9:  // Tab
-      if (alt || ctrl) return kNoKey;
-      return shift ? KeyString::extended(0x0F) : KeyString::character(9);
+      if (alt || ctrl) return console::kNoKey;
+      return shift ? console::KeyString::extended(0x0F) : console::KeyString::character(9);
     case 127:  // Backspace; Ctrl-Backspace is the PC's DEL
-      if (alt) return kNoKey;
-      return KeyString::character(ctrl ? 127 : 8);
+      if (alt) return console::kNoKey;
+      return console::KeyString::character(ctrl ? 127 : 8);
     default:
       break;
   }
   if (const auto key = kittyFunctionalKey(code)) return keyStringFor(*key, mods);
-  if (code < 0x20 || code > 0x10FFFF || (code >= 0xE000 && code <= 0xF8FF)) return kNoKey;
-  if (ctrl) return alt ? kNoKey : ctrlCharacter(code);
+  if (code < 0x20 || code > 0x10FFFF || (code >= 0xE000 && code <= 0xF8FF)) return console::kNoKey;
+  if (ctrl) return alt ? console::kNoKey : ctrlCharacter(code);
   if (alt) {
     // The PC's Alt-Space is a plain space; Alt with the other keys has codes only for letters,
     // digits, minus and equals.
-    if (code == ' ') return KeyString::character(' ');
-    return code < 0x80 ? altCharacterKey(static_cast<std::uint8_t>(code)) : kNoKey;
+    if (code == ' ') return console::KeyString::character(' ');
+    return code < 0x80 ? altCharacterKey(static_cast<std::uint8_t>(code)) : console::kNoKey;
   }
   unsigned ch = code;
   if (shift && shifted != 0) ch = shifted;
@@ -224,14 +226,14 @@ KeyString numberedKey(unsigned code, unsigned shifted, unsigned modifierField, u
 struct KeyDecoder::Step {
   enum Kind : std::uint8_t { Key, Partial, Reply } kind = Key;
   std::size_t length = 0;
-  KeyString key;
+  console::KeyString key;
   std::optional<KeyId> id;  // the table key behind `key`, so an Alt prefix can be applied
   std::uint8_t modifiers = 0;
 
   static Step partial() { return {Partial, 0, {}, std::nullopt, 0}; }
   static Step reply(std::size_t n) { return {Reply, n, {}, std::nullopt, 0}; }
-  static Step keyed(std::size_t n, KeyString k) { return {Key, n, k, std::nullopt, 0}; }
-  static Step none(std::size_t n) { return keyed(n, kNoKey); }
+  static Step keyed(std::size_t n, console::KeyString k) { return {Key, n, k, std::nullopt, 0}; }
+  static Step none(std::size_t n) { return keyed(n, console::kNoKey); }
 };
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs) {
@@ -319,7 +321,8 @@ KeyDecoder::Step KeyDecoder::decode(std::string_view in, bool settle) {
 }
 
 KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool settle) {
-  if (in.size() == 1) return settle ? Step::keyed(1, KeyString::character(27)) : Step::partial();
+  if (in.size() == 1)
+    return settle ? Step::keyed(1, console::KeyString::character(27)) : Step::partial();
   const std::uint8_t b1 = byteAt(in, 1);
   if (b1 == '[' || b1 == 'O') return decodeSequence(in, settle);
   if (b1 == kEsc) {
@@ -342,7 +345,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool settle) {
   }
   // The PC's Alt-Space is a plain space. Alt with a control key (Enter, Tab, Backspace, Ctrl
   // with a letter) or any sign but minus and equals gives nothing.
-  if (b1 == ' ') return Step::keyed(2, KeyString::character(' '));
+  if (b1 == ' ') return Step::keyed(2, console::KeyString::character(' '));
   return Step::keyed(2, altCharacterKey(b1));
 }
 
@@ -449,4 +452,4 @@ KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view sequence) {
   return Step::none(length);
 }
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

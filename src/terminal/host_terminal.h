@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 // A write to the display failed for good (EIO, EPIPE, ENOSPC, ...).
 class OutputError : public std::runtime_error {
@@ -82,4 +82,4 @@ class HostTerminal {
 // Writes a whole message to a descriptor (standard error) as best it can; never throws.
 void writeMessage(int fd, std::string_view bytes);
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

@@ -1,14 +1,16 @@
-#include "console/key_table.h"
+#include "terminal/key_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/key_decoder.h"
 #include "support/key_text.h"
+#include "terminal/key_decoder.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 namespace {
+
+using namespace nightjar::console;
 
 using testing::ch;
 using testing::ext;
@@ -257,4 +259,4 @@ TEST(KeyTable, AltCharacterKeysFollowThePcScanCodes) {
 }
 
 }  // namespace
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

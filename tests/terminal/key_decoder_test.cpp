@@ -1,15 +1,17 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/key_table.h"
 #include "support/key_text.h"
+#include "terminal/key_table.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 namespace {
+
+using namespace nightjar::console;
 
 using testing::ch;
 using testing::describe;
@@ -306,4 +308,4 @@ TEST(KeyDecoderReplies, FlagTheTerminalsAnswers) {
 }
 
 }  // namespace
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

@@ -1,10 +1,10 @@
-#include "console/frame_encoder.h"
+#include "terminal/frame_encoder.h"
 
 #include <charconv>
 
 #include "console/cp437.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 namespace {
 
@@ -19,12 +19,12 @@ void appendNumber(int n, std::string& out) {
 }
 
 // What a cell looks like: a blank shows only the (always black) background, whatever its colour.
-bool looksSame(const Cell& a, const Cell& b) {
+bool looksSame(const console::Cell& a, const console::Cell& b) {
   if (a.ch != b.ch) return false;
   return a.ch == ' ' || a.fg == b.fg;
 }
 
-bool isBlank(const Cell& c) {
+bool isBlank(const console::Cell& c) {
   return c.ch == ' ';
 }
 
@@ -36,7 +36,7 @@ int cupCost(int row, int column) {
 
 }  // namespace
 
-void appendSgrForeground(Colour fg, std::string& out) {
+void appendSgrForeground(console::Colour fg, std::string& out) {
   const int base = fg & 0x0F;
   appendNumber(base < 8 ? 30 + kAnsiOfPc[static_cast<std::size_t>(base)]
                         : 90 + kAnsiOfPc[static_cast<std::size_t>(base - 8)],
@@ -47,24 +47,24 @@ std::string FrameEncoder::beginSequence() {
   return "\x1b[?25l\x1b[?7l";
 }
 
-std::string FrameEncoder::endSequence(Cursor cursor) {
+std::string FrameEncoder::endSequence(console::Cursor cursor) {
   std::string out = "\x1b[0m\x1b[?7h\x1b[";
   appendNumber(cursor.row, out);
   out += ';';
-  appendNumber(cursor.column > kColumns ? kColumns : cursor.column, out);
+  appendNumber(cursor.column > console::kColumns ? console::kColumns : cursor.column, out);
   out += "H\x1b[?25h";
   return out;
 }
 
-void FrameEncoder::setColour(Colour fg, std::string& out) {
+void FrameEncoder::setColour(console::Colour fg, std::string& out) {
   if (colour_ == fg) return;
   out += "\x1b[";
-  const bool blink = (fg & kBlinkBit) != 0;
+  const bool blink = (fg & console::kBlinkBit) != 0;
   if (colour_ < 0) {
     // Unknown attributes: reset everything, then black background and the colour.
     out += "0;40;";
     if (blink) out += "5;";
-  } else if (blink != ((colour_ & kBlinkBit) != 0)) {
+  } else if (blink != ((colour_ & console::kBlinkBit) != 0)) {
     out += blink ? "5;" : "25;";
   }
   appendSgrForeground(fg, out);
@@ -97,12 +97,12 @@ void FrameEncoder::moveCursor(int row, int column, std::string& out) {
   column_ = column;
 }
 
-void FrameEncoder::putCell(const Cell& cell, std::string& out) {
+void FrameEncoder::putCell(const console::Cell& cell, std::string& out) {
   // A blank is drawn in whatever colour is in force: only its black background shows.
   if (!isBlank(cell) || colour_ < 0) setColour(cell.fg, out);
-  out += kCp437Utf8[cell.ch].view();
-  shown_[static_cast<std::size_t>((row_ - 1) * kColumns + (column_ - 1))] = cell;
-  if (column_ == kColumns) {
+  out += console::kCp437Utf8[cell.ch].view();
+  shown_[static_cast<std::size_t>((row_ - 1) * console::kColumns + (column_ - 1))] = cell;
+  if (column_ == console::kColumns) {
     // Terminals disagree about where the cursor is after the last column: never rely on it.
     row_ = kUnknown;
     column_ = kUnknown;
@@ -111,13 +111,14 @@ void FrameEncoder::putCell(const Cell& cell, std::string& out) {
   }
 }
 
-void FrameEncoder::encodeRow(const TextScreen& screen, int row, std::string& out) {
-  const Cell* want = &screen.cells()[static_cast<std::size_t>((row - 1) * kColumns)];
-  Cell* have = &shown_[static_cast<std::size_t>((row - 1) * kColumns)];
+void FrameEncoder::encodeRow(const console::TextScreen& screen, int row, std::string& out) {
+  const console::Cell* want =
+      &screen.cells()[static_cast<std::size_t>((row - 1) * console::kColumns)];
+  console::Cell* have = &shown_[static_cast<std::size_t>((row - 1) * console::kColumns)];
 
   // Past the last non-blank wanted cell, one erase-to-end-of-line clears what is still shown.
   int lastWanted = 0;
-  for (int c = kColumns; c >= 1; --c) {
+  for (int c = console::kColumns; c >= 1; --c) {
     if (!isBlank(want[c - 1])) {
       lastWanted = c;
       break;
@@ -125,16 +126,16 @@ void FrameEncoder::encodeRow(const TextScreen& screen, int row, std::string& out
   }
 
   int c = 1;
-  while (c <= kColumns) {
+  while (c <= console::kColumns) {
     if (looksSame(want[c - 1], have[c - 1])) {
       ++c;
       continue;
     }
     if (c > lastWanted) {
       moveCursor(row, c, out);
-      if (colour_ < 0) setColour(kLightGrey, out);
+      if (colour_ < 0) setColour(console::kLightGrey, out);
       out += "\x1b[K";
-      for (int k = c; k <= kColumns; ++k) have[k - 1] = want[k - 1];
+      for (int k = c; k <= console::kColumns; ++k) have[k - 1] = want[k - 1];
       return;
     }
     moveCursor(row, c, out);
@@ -143,13 +144,14 @@ void FrameEncoder::encodeRow(const TextScreen& screen, int row, std::string& out
     // Bridge a short run of unchanged cells by writing them again when that is cheaper than
     // moving over them: they must be plain ASCII already in the colour in force.
     int gapEnd = c;
-    while (gapEnd <= kColumns && gapEnd - c < 4 && looksSame(want[gapEnd - 1], have[gapEnd - 1])) {
+    while (gapEnd <= console::kColumns && gapEnd - c < 4 &&
+           looksSame(want[gapEnd - 1], have[gapEnd - 1])) {
       ++gapEnd;
     }
     if (gapEnd > c && gapEnd <= lastWanted && gapEnd - c < 4 && column_ == c) {
       bool cheap = true;
       for (int k = c; k < gapEnd; ++k) {
-        const Cell& w = want[k - 1];
+        const console::Cell& w = want[k - 1];
         if (w.ch >= 0x80 || (!isBlank(w) && w.fg != colour_)) cheap = false;
       }
       if (cheap) {
@@ -160,24 +162,24 @@ void FrameEncoder::encodeRow(const TextScreen& screen, int row, std::string& out
   }
 }
 
-void FrameEncoder::encodeFromBlank(const TextScreen& screen, std::string& out) {
+void FrameEncoder::encodeFromBlank(const console::TextScreen& screen, std::string& out) {
   row_ = kUnknown;
   column_ = kUnknown;
   colour_ = -1;
-  setColour(kLightGrey, out);
+  setColour(console::kLightGrey, out);
   out += "\x1b[H\x1b[2J";  // the background is black by now, so the erase is too
   row_ = 1;
   column_ = 1;
-  shown_.fill(Cell{' ', kLightGrey, kBlack});
+  shown_.fill(console::Cell{' ', console::kLightGrey, console::kBlack});
   known_ = true;
   encodeChanges(screen, out);
 }
 
-void FrameEncoder::encodeChanges(const TextScreen& screen, std::string& out) {
-  for (int row = 1; row <= kRows; ++row) encodeRow(screen, row, out);
+void FrameEncoder::encodeChanges(const console::TextScreen& screen, std::string& out) {
+  for (int row = 1; row <= console::kRows; ++row) encodeRow(screen, row, out);
 }
 
-void FrameEncoder::encode(const TextScreen& screen, std::string& out) {
+void FrameEncoder::encode(const console::TextScreen& screen, std::string& out) {
   if (!known_) {
     encodeFromBlank(screen, out);
     return;
@@ -196,4 +198,4 @@ void FrameEncoder::encode(const TextScreen& screen, std::string& out) {
   }
 }
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

@@ -1,10 +1,10 @@
-#include "console/key_table.h"
+#include "terminal/key_table.h"
 
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 namespace {
 
@@ -354,43 +354,44 @@ Lookup lookupKeySequence(std::string_view input) {
   return {Match::NotFound, nullptr};
 }
 
-KeyString keyStringFor(KeyId key, std::uint8_t modifiers) {
-  if ((modifiers & kOtherModifiers) != 0) return kNoKey;
+console::KeyString keyStringFor(KeyId key, std::uint8_t modifiers) {
+  if ((modifiers & kOtherModifiers) != 0) return console::kNoKey;
   if (key >= F1 && key <= F12) {
-    return KeyString::extended(functionKeyCode(static_cast<std::uint8_t>(key), modifiers));
+    return console::KeyString::extended(functionKeyCode(static_cast<std::uint8_t>(key), modifiers));
   }
   if (const PcKey* k = findPcKey(kEditingKeys, key)) {
     // The PC keyboard does not tell Shift apart on these keys, and Alt with them gives nothing.
-    if ((modifiers & kAlt) != 0) return kNoKey;
-    if ((modifiers & kCtrl) != 0) return k->ctrl != 0 ? KeyString::extended(k->ctrl) : kNoKey;
-    return KeyString::extended(k->plain);
+    if ((modifiers & kAlt) != 0) return console::kNoKey;
+    if ((modifiers & kCtrl) != 0)
+      return k->ctrl != 0 ? console::KeyString::extended(k->ctrl) : console::kNoKey;
+    return console::KeyString::extended(k->plain);
   }
   if (key == BackTab) {
-    return (modifiers & ~kShift) == 0 ? KeyString::extended(0x0F) : kNoKey;
+    return (modifiers & ~kShift) == 0 ? console::KeyString::extended(0x0F) : console::kNoKey;
   }
   if (const PcKey* k = findPcKey(kKeypadCharacters, key)) {
     // Ctrl or Alt with any other keypad key gives nothing; Shift changes nothing.
-    if (modifiers == kCtrl && k->ctrl != 0) return KeyString::character(k->ctrl);
-    if ((modifiers & (kCtrl | kAlt)) != 0) return kNoKey;
-    return KeyString::character(k->plain);
+    if (modifiers == kCtrl && k->ctrl != 0) return console::KeyString::character(k->ctrl);
+    if ((modifiers & (kCtrl | kAlt)) != 0) return console::kNoKey;
+    return console::KeyString::character(k->plain);
   }
-  return kNoKey;  // Begin
+  return console::kNoKey;  // Begin
 }
 
-KeyString altCharacterKey(std::uint8_t ch) {
+console::KeyString altCharacterKey(std::uint8_t ch) {
   // The scan codes of the letter rows, as the PC keyboard lays them out.
   static constexpr std::uint8_t kLetters[26] = {
       0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
       0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
   };
   if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch | 0x20);
-  if (ch >= 'a' && ch <= 'z') return KeyString::extended(kLetters[ch - 'a']);
+  if (ch >= 'a' && ch <= 'z') return console::KeyString::extended(kLetters[ch - 'a']);
   if (ch >= '1' && ch <= '9')
-    return KeyString::extended(static_cast<std::uint8_t>(0x78 + ch - '1'));
-  if (ch == '0') return KeyString::extended(0x81);
-  if (ch == '-') return KeyString::extended(0x82);
-  if (ch == '=') return KeyString::extended(0x83);
-  return kNoKey;
+    return console::KeyString::extended(static_cast<std::uint8_t>(0x78 + ch - '1'));
+  if (ch == '0') return console::KeyString::extended(0x81);
+  if (ch == '-') return console::KeyString::extended(0x82);
+  if (ch == '=') return console::KeyString::extended(0x83);
+  return console::kNoKey;
 }
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

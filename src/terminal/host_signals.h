@@ -5,7 +5,7 @@
 // Signals, kept to what a handler may safely do: note the signal and write a byte to a self-pipe
 // (the main loop does the real work), or, for a crash, hand the terminal back with
 // async-signal-safe calls and bytes prepared in advance, before dying of the same signal.
-namespace nightjar::console::signals {
+namespace nightjar::terminal::signals {
 
 struct Pending {
   int terminate = 0;     // SIGTERM, SIGHUP, SIGINT or SIGQUIT: the first one that arrived
@@ -45,4 +45,4 @@ void stopSelf();
 // the foreground. Gives up in an orphaned process group, where nobody could.
 void waitUntilForeground(int fd);
 
-}  // namespace nightjar::console::signals
+}  // namespace nightjar::terminal::signals

@@ -1,13 +1,13 @@
-#include "console/terminal_session.h"
+#include "terminal/terminal_session.h"
 
 #include <string>
 
-#include "console/display.h"
-#include "console/host_keyboards.h"
-#include "console/host_signals.h"
-#include "console/host_terminal.h"
+#include "terminal/display.h"
+#include "terminal/host_keyboards.h"
+#include "terminal/host_signals.h"
+#include "terminal/host_terminal.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 namespace {
 
@@ -18,31 +18,32 @@ constexpr int kStatusIllegalFunctionCall = 5;
 
 int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd) {
   HostTerminal host(inFd, outFd);
-  TextScreen screen;
+  console::TextScreen screen;
   Display display(host, screen);
   signals::install(outFd);
   display.start(host.inputIsTerminal() && host.outputIsTerminal());
 
   ConsoleKeyboard console(host, display);
   RedirectedKeyboard redirected(host, display);
-  Keyboard& keyboard = host.inputIsTerminal() ? static_cast<Keyboard&>(console) : redirected;
+  console::Keyboard& keyboard =
+      host.inputIsTerminal() ? static_cast<console::Keyboard&>(console) : redirected;
 
   int status = 0;
   std::string error;
   try {
     try {
       program(screen, keyboard);
-    } catch (const SessionEnded& ended) {
+    } catch (const console::SessionEnded& ended) {
       status = ended.status();
     }
     // The last screen stays: bring the terminal up to date with it before handing back.
     if (status == 0) display.present();
-  } catch (const SessionEnded& ended) {
+  } catch (const console::SessionEnded& ended) {
     status = ended.status();  // a signal while the last frame went out
   } catch (const OutputError& e) {
     error = std::string("cannot write to the display: ") + e.what();
     status = kStatusOutputError;
-  } catch (const IllegalFunctionCall& e) {
+  } catch (const console::IllegalFunctionCall& e) {
     error = e.what();
     status = kStatusIllegalFunctionCall;
   }
@@ -54,4 +55,4 @@ int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd) {
   return status;
 }
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

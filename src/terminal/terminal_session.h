@@ -5,13 +5,13 @@
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 // What runs on the terminal: draws on the screen, reads the keyboard, returns when it is done.
-using Program = std::function<void(TextScreen&, Keyboard&)>;
+using Program = std::function<void(console::TextScreen&, console::Keyboard&)>;
 
 // Runs a program on the process's terminal (or on redirected input and output) and hands the
 // terminal back as it was found, whichever way the program ends. Returns the exit status.
 int runOnHostTerminal(const Program& program, int inFd = 0, int outFd = 1, int errFd = 2);
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

@@ -1,4 +1,4 @@
-#include "console/host_terminal.h"
+#include "terminal/host_terminal.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/host_signals.h"
 #include "console/keyboard.h"
+#include "terminal/host_signals.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 struct HostTerminal::Saved {
   termios settings{};
@@ -96,7 +96,8 @@ void HostTerminal::writeAll(std::string_view bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) {
-      if (const int sig = signals::terminationPending(); sig != 0) throw SessionEnded(128 + sig);
+      if (const int sig = signals::terminationPending(); sig != 0)
+        throw console::SessionEnded(128 + sig);
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -159,4 +160,4 @@ void writeMessage(int fd, std::string_view bytes) {
   }
 }
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

@@ -1,4 +1,4 @@
-#include "console/host_signals.h"
+#include "terminal/host_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace nightjar::console::signals {
+namespace nightjar::terminal::signals {
 
 namespace {
 
@@ -176,4 +176,4 @@ void waitUntilForeground(int fd) {
   }
 }
 
-}  // namespace nightjar::console::signals
+}  // namespace nightjar::terminal::signals

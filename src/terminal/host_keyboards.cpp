@@ -1,13 +1,13 @@
-#include "console/host_keyboards.h"
+#include "terminal/host_keyboards.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "console/host_signals.h"
+#include "terminal/host_signals.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 namespace {
 
@@ -18,12 +18,12 @@ constexpr std::int64_t kLateReplyWaitMs = 100;
 // Signals noted by the handlers, acted on here in the main loop.
 void handleSignals(Display& display) {
   signals::Pending p = signals::take();
-  if (p.terminate != 0) throw SessionEnded(128 + p.terminate);
+  if (p.terminate != 0) throw console::SessionEnded(128 + p.terminate);
   if (p.suspend) {
     display.handBack();
     signals::stopSelf();
     const signals::Pending after = signals::take();  // SIGCONT, and whatever came meanwhile
-    if (after.terminate != 0) throw SessionEnded(128 + after.terminate);
+    if (after.terminate != 0) throw console::SessionEnded(128 + after.terminate);
     display.resumeAfterStop();
     p.resized = p.resized || after.resized;
   } else if (p.resumed) {
@@ -57,14 +57,14 @@ void crashIfAskedTo() {}
 
 }  // namespace
 
-KeyString ConsoleKeyboard::pollKey() {
+console::KeyString ConsoleKeyboard::pollKey() {
   if (signals::anyPending()) handleSignals(display_);
   // Take what the terminal has first: the rest of a sequence may be waiting unread, and it
   // must reach the decoder before the decoder decides its first byte stood alone.
   if (host_.wait(-1, 0) == HostTerminal::Ready::Input) readAvailable();
   const KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs());
   if (decoder_.kittyProtocolReported()) display_.kittyReported();
-  return r.status == KeyDecoder::Status::Key ? r.key : kNoKey;
+  return r.status == KeyDecoder::Status::Key ? r.key : console::kNoKey;
 }
 
 void ConsoleKeyboard::awaitInput() {
@@ -83,7 +83,7 @@ void ConsoleKeyboard::awaitInput() {
       break;
     case HostTerminal::Ready::HangUp:
       hungUp_ = true;
-      throw SessionEnded(kStatusHangUp);
+      throw console::SessionEnded(kStatusHangUp);
     case HostTerminal::Ready::Wakeup:
       handleSignals(display_);
       break;
@@ -126,10 +126,10 @@ bool ConsoleKeyboard::answered() {
 }
 
 void ConsoleKeyboard::readAvailable() {
-  if (!readSome()) throw SessionEnded(kStatusHangUp);
+  if (!readSome()) throw console::SessionEnded(kStatusHangUp);
 }
 
-KeyString RedirectedKeyboard::pollKey() {
+console::KeyString RedirectedKeyboard::pollKey() {
   if (signals::anyPending()) handleSignals(display_);
   // Every wait is shown, even when its key is already buffered: an output file then holds
   // each screen in turn, and a terminal watching a pipe sees the reader keep up.
@@ -143,11 +143,11 @@ KeyString RedirectedKeyboard::pollKey() {
     }
     // End of input, or an input that failed or hung up: the reader ends as at its end.
     const std::ptrdiff_t n = host_.read(buffer_.data(), buffer_.size());
-    if (n <= 0) throw SessionEnded(0);
+    if (n <= 0) throw console::SessionEnded(0);
     next_ = 0;
     end_ = static_cast<std::size_t>(n);
   }
-  return KeyString::character(static_cast<std::uint8_t>(buffer_[next_++]));
+  return console::KeyString::character(static_cast<std::uint8_t>(buffer_[next_++]));
 }
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

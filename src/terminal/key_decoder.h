@@ -8,7 +8,7 @@
 
 #include "console/key_string.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 // Turns the bytes a terminal sends into PC key strings, one keystroke at a time. Pure: bytes and
 // the time they arrived are pushed in, keystrokes are pulled out; it never reads or waits.
@@ -30,7 +30,7 @@ class KeyDecoder {
   };
   struct Result {
     Status status = Status::Empty;
-    KeyString key;
+    console::KeyString key;
   };
 
   // Appends bytes that arrived at nowMs (a monotonic clock in milliseconds).
@@ -80,4 +80,4 @@ class KeyDecoder {
   bool deviceAttributesReported_ = false;
 };
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

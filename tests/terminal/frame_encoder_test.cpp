@@ -1,4 +1,4 @@
-#include "console/frame_encoder.h"
+#include "terminal/frame_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,10 @@
 
 #include "support/vt_model.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 namespace {
+
+using namespace nightjar::console;
 
 using testing::VtModel;
 
@@ -123,4 +125,4 @@ TEST(FrameEncoder, HandingBackShowsTheCursorAtTheModelsCursor) {
 }
 
 }  // namespace
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

@@ -5,7 +5,7 @@
 
 #include "console/text_screen.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 // Works out the bytes that bring a terminal from what it shows to what the model shows: only the
 // cells that differ, the cheapest cursor moves and colour changes, 16-colour SGR with a black
@@ -17,7 +17,7 @@ class FrameEncoder {
 
   // Appends to `out` what turns the display into `screen`. The first frame (and the first after
   // invalidate) clears the whole display before drawing.
-  void encode(const TextScreen& screen, std::string& out);
+  void encode(const console::TextScreen& screen, std::string& out);
 
   // The display's content is no longer known (a resize, a return from suspend, a notice drawn
   // over it): the next frame starts from a cleared display.
@@ -25,20 +25,20 @@ class FrameEncoder {
 
   // Bytes that hand the display back: attributes reset, wrapping on, the cursor shown at the
   // model's cursor. A full row's cursor (column 81) is shown in column 80.
-  static std::string endSequence(Cursor cursor);
+  static std::string endSequence(console::Cursor cursor);
 
  private:
   // A terminal cursor or colour we cannot be sure of.
   static constexpr int kUnknown = 0;
 
   void moveCursor(int row, int column, std::string& out);
-  void setColour(Colour fg, std::string& out);
-  void putCell(const Cell& cell, std::string& out);
-  void encodeRow(const TextScreen& screen, int row, std::string& out);
-  void encodeChanges(const TextScreen& screen, std::string& out);
-  void encodeFromBlank(const TextScreen& screen, std::string& out);
+  void setColour(console::Colour fg, std::string& out);
+  void putCell(const console::Cell& cell, std::string& out);
+  void encodeRow(const console::TextScreen& screen, int row, std::string& out);
+  void encodeChanges(const console::TextScreen& screen, std::string& out);
+  void encodeFromBlank(const console::TextScreen& screen, std::string& out);
 
-  std::array<Cell, kColumns * kRows> shown_{};
+  std::array<console::Cell, console::kColumns * console::kRows> shown_{};
   bool known_ = false;
   int row_ = kUnknown;
   int column_ = kUnknown;
@@ -46,6 +46,6 @@ class FrameEncoder {
 };
 
 // Appends the SGR parameters of a PC colour (0-15, +16 blinking) on a black background.
-void appendSgrForeground(Colour fg, std::string& out);
+void appendSgrForeground(console::Colour fg, std::string& out);
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "console/frame_encoder.h"
-#include "console/host_terminal.h"
 #include "console/text_screen.h"
+#include "terminal/frame_encoder.h"
+#include "terminal/host_terminal.h"
 
-namespace nightjar::console {
+namespace nightjar::terminal {
 
 // Keeps the terminal showing what the model shows, and hands it back at the end.
 //
@@ -16,7 +16,7 @@ namespace nightjar::console {
 // such an output (no kitty query, no window size): no answer could ever come back.
 class Display {
  public:
-  Display(HostTerminal& host, const TextScreen& screen) : host_(host), screen_(screen) {}
+  Display(HostTerminal& host, const console::TextScreen& screen) : host_(host), screen_(screen) {}
 
   // Queries are sent only when our input is the terminal that answers them.
   void start(bool mayQuery);
@@ -47,7 +47,9 @@ class Display {
   void pushKitty();
 
   void refreshSize();
-  [[nodiscard]] bool tooSmall() const { return size_.rows < kRows || size_.columns < kColumns; }
+  [[nodiscard]] bool tooSmall() const {
+    return size_.rows < console::kRows || size_.columns < console::kColumns;
+  }
 
   // In a window smaller than 80x25 the screen cannot be shown whole; a centred notice says so,
   // clipped to what fits, while the reader goes on underneath. Wrapping is off, so a line longer
@@ -55,10 +57,10 @@ class Display {
   void drawSizeNotice();
 
   HostTerminal& host_;
-  const TextScreen& screen_;
+  const console::TextScreen& screen_;
   FrameEncoder encoder_;
   std::string frame_;
-  WindowSize size_{kRows, kColumns};
+  WindowSize size_{console::kRows, console::kColumns};
   WindowSize noticeSize_{};
   std::uint64_t presented_ = ~std::uint64_t{0};
   bool begun_ = false;
@@ -69,4 +71,4 @@ class Display {
   bool showingNotice_ = false;
 };
 
-}  // namespace nightjar::console
+}  // namespace nightjar::terminal
