@@ -15,8 +15,6 @@ namespace {
 constexpr std::string_view kKittyQuery = "\x1b[?u\x1b[c";
 constexpr std::string_view kKittyPush = "\x1b[>1u";  // disambiguate escape codes
 constexpr std::string_view kKittyPop = "\x1b[<u";
-// What a crash leaves: attributes reset, wrapping on, the cursor shown below the screen.
-constexpr std::string_view kCrashRestore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
 
 }  // namespace
 
@@ -24,7 +22,7 @@ void Display::start(bool mayQuery) {
   host_.takeOver();
   mayQuery_ = mayQuery;
   refreshSize();
-  signals::setCrashRestoreBytes(kCrashRestore);
+  setCrashRestore();
 }
 
 void Display::present() {
@@ -42,7 +40,7 @@ void Display::present() {
     drawSizeNotice();
   } else if (showingNotice_ || screen_.generation() != presented_) {
     showingNotice_ = false;
-    encoder_.encode(screen_, frame_);
+    encoder_.encode(screen_, frame_, shownRows());
     presented_ = screen_.generation();
   }
   if (!frame_.empty()) host_.writeAll(frame_);
@@ -70,7 +68,7 @@ void Display::handBack() {
     }
     begun_ = false;
     kittyPushed_ = false;
-    signals::setCrashRestoreBytes(kCrashRestore);
+    setCrashRestore();
     try {
       host_.writeAll(out);
     } catch (const std::exception&) {
@@ -114,13 +112,23 @@ void Display::redrawAll() {
 void Display::pushKitty() {
   frame_ += kKittyPush;
   kittyPushed_ = true;
-  std::string crash(kKittyPop);
-  crash += kCrashRestore;
+  setCrashRestore();
+}
+
+void Display::setCrashRestore() {
+  // What a crash leaves: the kitty level popped, attributes reset, wrapping on, and the cursor
+  // shown at the start of the last screen row the window has (row 25, or row 24 in a 24-row
+  // window, where the reader leaves that row blank at every wait): a placement below the last
+  // row would be clamped there anyway, and nothing here may scroll.
+  std::string crash;
+  if (kittyPushed_) crash += kKittyPop;
+  crash += FrameEncoder::endSequence(console::Cursor{shownRows(), 1});
   signals::setCrashRestoreBytes(crash);
 }
 
 void Display::refreshSize() {
   if (const auto size = host_.windowSize()) size_ = *size;
+  setCrashRestore();
 }
 
 void Display::drawSizeNotice() {
@@ -130,7 +138,7 @@ void Display::drawSizeNotice() {
   showingNotice_ = true;
   noticeSize_ = size_;
   const std::array<std::string, 2> lines = {
-      "Please make this window at least 80x25.",
+      "Please make this window at least 80x24.",
       "It is " + std::to_string(size_.columns) + "x" + std::to_string(size_.rows) + " now."};
   frame_ += "\x1b[0;40;37m\x1b[H\x1b[2J";
   const int shown = std::min<int>(static_cast<int>(lines.size()), size_.rows);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -45,13 +46,18 @@ class Display {
   void redrawAll();
 
   void pushKitty();
+  void setCrashRestore();
 
   void refreshSize();
+  // Every cell the reader ever shows lies in the text area, rows 1 to 24: row 25 is never
+  // written, so a window of 80x24 (the usual size of a new terminal window) shows it all.
   [[nodiscard]] bool tooSmall() const {
-    return size_.rows < console::kRows || size_.columns < console::kColumns;
+    return size_.rows < console::kTextRows || size_.columns < console::kColumns;
   }
+  // The screen rows that exist in the window: 24 or 25.
+  [[nodiscard]] int shownRows() const { return std::min(size_.rows, console::kRows); }
 
-  // In a window smaller than 80x25 the screen cannot be shown whole; a centred notice says so,
+  // In a window smaller than 80x24 the screen cannot be shown whole; a centred notice says so,
   // clipped to what fits, while the reader goes on underneath. Wrapping is off, so a line longer
   // than the window is cut at its edge rather than spilling onto the next row.
   void drawSizeNotice();

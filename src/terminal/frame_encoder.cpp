@@ -76,7 +76,7 @@ void FrameEncoder::moveCursor(int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
   const bool known = row_ != kUnknown && column_ != kUnknown;
   if (known && column == 1 && row == row_ + 1) {
-    out += "\r\n";  // never below row 25, so never a scroll
+    out += "\r\n";  // never below the last row drawn, so never a scroll
   } else if (known && column == 1 && row == row_) {
     out += '\r';
   } else if (known && row == row_ && column > column_ && column - column_ < 10 &&
@@ -162,7 +162,7 @@ void FrameEncoder::encodeRow(const console::TextScreen& screen, int row, std::st
   }
 }
 
-void FrameEncoder::encodeFromBlank(const console::TextScreen& screen, std::string& out) {
+void FrameEncoder::encodeFromBlank(const console::TextScreen& screen, int rows, std::string& out) {
   row_ = kUnknown;
   column_ = kUnknown;
   colour_ = -1;
@@ -172,25 +172,25 @@ void FrameEncoder::encodeFromBlank(const console::TextScreen& screen, std::strin
   column_ = 1;
   shown_.fill(console::Cell{' ', console::kLightGrey, console::kBlack});
   known_ = true;
-  encodeChanges(screen, out);
+  encodeChanges(screen, rows, out);
 }
 
-void FrameEncoder::encodeChanges(const console::TextScreen& screen, std::string& out) {
-  for (int row = 1; row <= console::kRows; ++row) encodeRow(screen, row, out);
+void FrameEncoder::encodeChanges(const console::TextScreen& screen, int rows, std::string& out) {
+  for (int row = 1; row <= rows; ++row) encodeRow(screen, row, out);
 }
 
-void FrameEncoder::encode(const console::TextScreen& screen, std::string& out) {
+void FrameEncoder::encode(const console::TextScreen& screen, std::string& out, int rows) {
   if (!known_) {
-    encodeFromBlank(screen, out);
+    encodeFromBlank(screen, rows, out);
     return;
   }
   // A new page usually shares little with the last one: clearing and drawing it afresh can be
   // cheaper than changing it cell by cell. Work out both and send the shorter.
   FrameEncoder fresh = *this;
   std::string freshBytes;
-  fresh.encodeFromBlank(screen, freshBytes);
+  fresh.encodeFromBlank(screen, rows, freshBytes);
   const std::size_t before = out.size();
-  encodeChanges(screen, out);
+  encodeChanges(screen, rows, out);
   if (freshBytes.size() < out.size() - before) {
     out.resize(before);
     out += freshBytes;

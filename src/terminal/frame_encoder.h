@@ -16,8 +16,10 @@ class FrameEncoder {
   static std::string beginSequence();
 
   // Appends to `out` what turns the display into `screen`. The first frame (and the first after
-  // invalidate) clears the whole display before drawing.
-  void encode(const console::TextScreen& screen, std::string& out);
+  // invalidate) clears the whole display before drawing. Only the top `rows` rows are drawn: in
+  // a 24-row window row 25 (always blank) does not exist, and nothing may move the cursor there,
+  // since a line end on the last row would scroll the terminal.
+  void encode(const console::TextScreen& screen, std::string& out, int rows = console::kRows);
 
   // The display's content is no longer known (a resize, a return from suspend, a notice drawn
   // over it): the next frame starts from a cleared display.
@@ -35,8 +37,8 @@ class FrameEncoder {
   void setColour(console::Colour fg, std::string& out);
   void putCell(const console::Cell& cell, std::string& out);
   void encodeRow(const console::TextScreen& screen, int row, std::string& out);
-  void encodeChanges(const console::TextScreen& screen, std::string& out);
-  void encodeFromBlank(const console::TextScreen& screen, std::string& out);
+  void encodeChanges(const console::TextScreen& screen, int rows, std::string& out);
+  void encodeFromBlank(const console::TextScreen& screen, int rows, std::string& out);
 
   std::array<console::Cell, console::kColumns * console::kRows> shown_{};
   bool known_ = false;

@@ -157,7 +157,7 @@ TEST(TmuxReader, ASmallWindowShowsANoticeAndTheScreenComesBackWhole) {
   pane.resize(60, 20);
   const bool noticed = pane.waitForScreen([](const ShownScreen& s) {
     const std::string all = s.all();
-    return all.find("80x25") != std::string::npos && all.find("60x20") != std::string::npos;
+    return all.find("80x24") != std::string::npos && all.find("60x20") != std::string::npos;
   });
   const ShownScreen small = pane.capture();
   ASSERT_TRUE(noticed) << small.all();

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -176,7 +177,8 @@ class TmuxPane {
     return found;
   }
 
-  TmuxPane() {
+  // A window of 80 columns and `rows` rows: the PC's 25, or the 24 of a new terminal window.
+  explicit TmuxPane(int rows = console::kRows) : rows_(rows) {
     static std::atomic<int> counter{0};
     char dir[] = "/tmp/nightjar-e2e-XXXXXX";
     if (::mkdtemp(dir) != nullptr) dir_ = dir;
@@ -193,7 +195,11 @@ class TmuxPane {
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
-  // Starts an 80x25 window running the reader. `feed` is shell text put in front of it (for
+  // After the reader has ended, an interactive shell prints `prompt` where the reader left the
+  // cursor, as a login shell would; without one the pane prints nothing more.
+  void promptAfterExit(std::string prompt) { prompt_ = std::move(prompt); }
+
+  // Starts the window running the reader. `feed` is shell text put in front of it (for
   // example "printf '  1\\r' |"). With `holdStart`, the reader starts only once release() is
   // called, so keys can be typed before it runs.
   bool start(std::string_view feed = "", bool holdStart = false) {
@@ -206,11 +212,11 @@ class TmuxPane {
     script += "echo $? > " + dir_ + "/status.tmp\n";
     script += "stty -g > " + dir_ + "/after\n";
     script += "mv " + dir_ + "/status.tmp " + dir_ + "/status\n";
-    script += "exec sleep 600\n";
+    script += prompt_.empty() ? "exec sleep 600\n" : "PS1='" + prompt_ + "' exec sh -i\n";
     std::ofstream(dir_ + "/run.sh") << script;
     started_ = true;
-    return tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "e2e",
-                 "sh " + dir_ + "/run.sh"})
+    return tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", std::to_string(rows_),
+                 "-s", "e2e", "sh " + dir_ + "/run.sh"})
         .has_value();
   }
 
@@ -326,6 +332,8 @@ class TmuxPane {
 
   std::string socket_;
   std::string dir_;
+  std::string prompt_;
+  int rows_;
   bool started_ = false;
 };
 

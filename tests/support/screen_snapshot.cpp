@@ -48,10 +48,31 @@ std::vector<std::string> lines(const std::string& text) {
   for (std::string line; std::getline(in, line);) out.push_back(line);
   return out;
 }
+
+std::string goldenPath(std::string_view name) {
+  return std::string(NIGHTJAR_GOLDEN_DIR) + "/" + std::string(name);
+}
 }  // namespace
 
+std::optional<std::vector<std::string>> goldenRows(std::string_view name) {
+  std::ifstream in(goldenPath(name), std::ios::binary);
+  if (!in.good()) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  // Each row line is "NN |<the row's 80 glyphs>| <colours>"; the glyphs may be several bytes.
+  std::vector<std::string> rows;
+  for (const std::string& line : lines(text.str())) {
+    const std::size_t open = line.find('|');
+    const std::size_t close = line.rfind("| ");
+    if (open == 3 && close != std::string::npos && close > open) {
+      rows.push_back(line.substr(open + 1, close - open - 1));
+    }
+  }
+  return rows;
+}
+
 void expectMatchesGolden(const console::TextScreen& screen, std::string_view name) {
-  const std::string path = std::string(NIGHTJAR_GOLDEN_DIR) + "/" + std::string(name);
+  const std::string path = goldenPath(name);
   const std::string actual = snapshot(screen);
   if (const char* update = std::getenv("NIGHTJAR_UPDATE_GOLDEN"); update && *update == '1') {
     std::ofstream(path, std::ios::binary) << actual;

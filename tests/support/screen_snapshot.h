@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/text_screen.h"
 
@@ -17,5 +19,8 @@ std::string rowText(const console::TextScreen& screen, int row);
 // Compares a snapshot with tests/golden/<name>; with NIGHTJAR_UPDATE_GOLDEN=1 in the environment
 // the file is written instead. Fails the test with a row-by-row difference.
 void expectMatchesGolden(const console::TextScreen& screen, std::string_view name);
+
+// The 25 row texts (trailing blanks kept) of tests/golden/<name>, or nothing if there is none.
+std::optional<std::vector<std::string>> goldenRows(std::string_view name);
 
 }  // namespace nightjar::testing

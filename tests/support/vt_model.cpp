@@ -27,10 +27,11 @@ std::vector<int> numbers(std::string_view params) {
 
 }  // namespace
 
-void VtModel::put(std::uint8_t ch) {
+std::string VtModel::put(std::uint8_t ch) {
   if (pendingWrap_ && autowrap_) {
+    if (row_ == rows_) return "a character after the last cell would scroll";
     column_ = 1;
-    if (row_ < console::kRows) ++row_;
+    ++row_;
   }
   pendingWrap_ = false;
   cells_[static_cast<std::size_t>((row_ - 1) * console::kColumns + (column_ - 1))] =
@@ -40,6 +41,7 @@ void VtModel::put(std::uint8_t ch) {
   } else {
     ++column_;
   }
+  return {};
 }
 
 std::string VtModel::csi(std::string_view params, char final) {
@@ -63,6 +65,7 @@ std::string VtModel::csi(std::string_view params, char final) {
   switch (final) {
     case 'H':
       row_ = n[0] == 0 ? 1 : n[0];
+      if (row_ > rows_) return "cursor placed below the last row " + std::to_string(rows_);
       column_ = n.size() < 2 || n[1] == 0 ? 1 : n[1];
       return {};
     case 'C':
@@ -122,7 +125,7 @@ std::string VtModel::feed(std::string_view bytes) {
       pendingWrap_ = false;
       ++i;
     } else if (b == '\n') {
-      if (row_ == console::kRows) return "line feed on the last row would scroll";
+      if (row_ == rows_) return "line feed on the last row would scroll";
       ++row_;
       pendingWrap_ = false;
       ++i;
@@ -137,7 +140,7 @@ std::string VtModel::feed(std::string_view bytes) {
         if (console::kCp437Utf8[static_cast<std::size_t>(k)].view() == glyph) found = k;
       }
       if (found < 0) return "not a code page 437 glyph";
-      put(static_cast<std::uint8_t>(found));
+      if (auto err = put(static_cast<std::uint8_t>(found)); !err.empty()) return err;
       i += len;
     }
   }
@@ -145,7 +148,7 @@ std::string VtModel::feed(std::string_view bytes) {
 }
 
 std::string VtModel::differenceFrom(const console::TextScreen& screen) const {
-  for (int r = 1; r <= console::kRows; ++r) {
+  for (int r = 1; r <= rows_; ++r) {
     for (int c = 1; c <= console::kColumns; ++c) {
       const console::Cell& want = screen.at(r, c);
       const console::Cell& got = at(r, c);

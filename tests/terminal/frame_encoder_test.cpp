@@ -15,12 +15,16 @@ using namespace nightjar::console;
 using testing::VtModel;
 
 // Replays every frame into a terminal model and checks it shows what the screen model holds.
+// `rows` is the window's height: in a 24-row window row 25 is not drawn, and the model fails
+// the replay on anything that would place the cursor there or scroll.
 class Replay {
  public:
-  Replay() { EXPECT_EQ(vt_.feed(FrameEncoder::beginSequence()), ""); }
+  explicit Replay(int rows = kRows) : rows_(rows), vt_(rows) {
+    EXPECT_EQ(vt_.feed(FrameEncoder::beginSequence()), "");
+  }
   std::string present(const TextScreen& screen) {
     std::string bytes;
-    encoder_.encode(screen, bytes);
+    encoder_.encode(screen, bytes, rows_);
     EXPECT_EQ(vt_.feed(bytes), "") << "in " << ::testing::PrintToString(bytes);
     EXPECT_EQ(vt_.differenceFrom(screen), "");
     return bytes;
@@ -29,9 +33,16 @@ class Replay {
   VtModel& vt() { return vt_; }
 
  private:
+  int rows_;
   FrameEncoder encoder_;
   VtModel vt_;
 };
+
+// A window of the PC's 25 rows, and the 24 rows of a new terminal window.
+class FrameEncoderInWindow : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Heights, FrameEncoderInWindow, ::testing::Values(25, 24),
+                         [](const auto& info) { return std::to_string(info.param) + "Rows"; });
 
 TEST(FrameEncoder, FirstFrameClearsThenDrawsOnlyWhatIsNotBlank) {
   TextScreen screen;
@@ -74,7 +85,7 @@ TEST(FrameEncoder, ColoursUseBrightCodesNeverBoldAndTheRightPcToAnsiOrder) {
   }
 }
 
-TEST(FrameEncoder, LastColumnAndLastCellMoveNothing) {
+TEST_P(FrameEncoderInWindow, LastColumnAndLastCellMoveNothing) {
   TextScreen screen;
   screen.clear();
   screen.moveTo(24, 1);
@@ -83,15 +94,15 @@ TEST(FrameEncoder, LastColumnAndLastCellMoveNothing) {
   screen.write("!");  // the model wraps; the terminal must not scroll for it
   screen.moveTo(1, 80);
   screen.write("\xFE");
-  Replay replay;
+  Replay replay(GetParam());
   replay.present(screen);
 }
 
-TEST(FrameEncoder, RandomScreensReplayExactly) {
+TEST_P(FrameEncoderInWindow, RandomScreensReplayExactly) {
   std::mt19937 rng(1996);
   TextScreen screen;
   screen.clear();
-  Replay replay;
+  Replay replay(GetParam());
   for (int frame = 0; frame < 300; ++frame) {
     if (rng() % 10 == 0) screen.clear();
     const int edits = static_cast<int>(rng() % 40);
