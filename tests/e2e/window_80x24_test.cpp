@@ -113,8 +113,9 @@ TEST(Tmux80x24, QuitLeavesTheClosingScreenWholeWithTheShellPromptBelowIt) {
   EXPECT_EQ(pane.waitExit(), 0);
   const console::TextScreen closing = screenAfter("  q");
   ASSERT_EQ(closing.cursor().row, 8);
-  EXPECT_TRUE(pane.waitForScreen([&](const ShownScreen& s) { return s.text(8) == "nightjar-test$"; }))
-      << pane.capture().all();
+  EXPECT_TRUE(pane.waitForScreen([&](const ShownScreen& s) {
+    return s.text(8) == "nightjar-test$";
+  })) << pane.capture().all();
   const ShownScreen shown = pane.capture();
   for (int r = 1; r < 8; ++r) {
     EXPECT_EQ(shown.text(r) + std::string(80 - shown.text(r).size(), ' '),
@@ -195,9 +196,9 @@ TEST(Pty80x24, ReadsTheWholeIssueWithoutEverScrolling) {
     pty.send(step.keys.substr(typed.size()));
     typed = step.keys;
     const console::TextScreen model = screenAfter(step.keys);
-    ASSERT_TRUE(pty.readUntil(
-        [&](const std::string& out) { return replayDifference(out, model).empty(); },
-        milliseconds(3000)))
+    ASSERT_TRUE(
+        pty.readUntil([&](const std::string& out) { return replayDifference(out, model).empty(); },
+                      milliseconds(3000)))
         << replayDifference(pty.output(), model);
   }
   const auto status = pty.waitExit();
