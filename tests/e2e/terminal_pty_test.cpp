@@ -469,8 +469,10 @@ TEST(PtyReader, SurvivesAMegabyteOfRandomKeysAndAResizeStorm) {
   // From any screen, three N keys lead to the menu: an opening screen takes one or two, a
   // continue bar answers N with the menu, a last page takes any key, the menu ignores N.
   pty.send("nnn");
+  // The reader may still be working through the megabyte (seconds under the sanitizers): the
+  // limit only catches a hang.
   EXPECT_TRUE(pty.readUntil([](const std::string& out) { return shows(out, screenAfter("  ")); },
-                            milliseconds(3000)))
+                            milliseconds(30000)))
       << replayDifference(pty.output(), screenAfter("  "));
   pty.send("q");
   const auto status = pty.waitExit();

@@ -16,10 +16,8 @@
 
 #include "console/keyboard.h"
 #include "support/key_text.h"
+#include "support/terminfo_entry.h"
 #include "terminal/terminal_session.h"
-
-// Last: <term.h> defines a macro for every capability name.
-#include <term.h>
 
 namespace nightjar::e2e {
 namespace {
@@ -150,8 +148,8 @@ class TerminfoKeys : public ::testing::TestWithParam<Terminal> {};
 
 TEST_P(TerminfoKeys, EveryDescribedKeyGivesItsPcKeyString) {
   const Terminal& term = GetParam();
-  int err = 0;
-  if (setupterm(term.name, -1, &err) != 0) {
+  const auto entry = testing::terminfoStrings(term.name);
+  if (!entry) {
     GTEST_SKIP() << "no terminfo entry for " << term.name << " (install ncurses-term)";
   }
   std::vector<KeyCap> caps = kCommonCaps;
@@ -165,11 +163,11 @@ TEST_P(TerminfoKeys, EveryDescribedKeyGivesItsPcKeyString) {
   for (const KeyCap& cap : caps) {
     bool skipped = false;
     for (const char* s : term.skip) skipped = skipped || std::string(s) == cap.cap;
-    char* seq = tigetstr(cap.cap);
-    if (skipped || seq == nullptr || seq == reinterpret_cast<char*>(-1) || *seq == 0) continue;
+    const auto found = entry->find(cap.cap);
+    if (skipped || found == entry->end() || found->second.empty()) continue;
     probed.push_back(&cap);
-    sequences.emplace_back(seq);
-    input += seq;
+    sequences.push_back(found->second);
+    input += found->second;
     input += static_cast<char>(kSentinel);
   }
   ASSERT_GT(probed.size(), 15u) << "the entry describes hardly any keys";
