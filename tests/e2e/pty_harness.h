@@ -109,7 +109,10 @@ inline std::optional<int> waitForExit(pid_t pid, milliseconds timeout) {
 
 struct SpawnOptions {
   std::vector<std::pair<std::string, std::string>> env;
-  int stdinFd = -1;  // when set, the reader's standard input comes from here, not the terminal
+  int stdinFd = -1;   // when set, the reader's standard input comes from here, not the terminal
+  int stdoutFd = -1;  // likewise its standard output and error
+  int stderrFd = -1;
+  std::vector<std::string> args;  // its command-line arguments
   // The reader runs in a session of its own, so the terminal is not its controlling terminal:
   // a hang-up then sends it no SIGHUP, and it must notice from the input alone.
   bool detached = false;
@@ -129,6 +132,17 @@ inline termios shellSettings() {
   cfsetispeed(&t, B9600);
   cfsetospeed(&t, B9600);
   return t;
+}
+
+// Replaces the process with the reader, given these arguments.
+[[noreturn]] inline void execReader(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {NIGHTJAR_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv(NIGHTJAR_BINARY, argv.data());
+  ::_exit(127);
 }
 
 class PtyReader {
@@ -168,7 +182,9 @@ class PtyReader {
     pid_t reader = -1;
     const bool got = ::read(report[0], &reader, sizeof reader) == sizeof reader;
     ::close(report[0]);
-    if (options.stdinFd >= 0) ::close(options.stdinFd);
+    for (const int fd : {options.stdinFd, options.stdoutFd, options.stderrFd}) {
+      if (fd >= 0) ::close(fd);
+    }
     reader_ = got ? reader : -1;
     return got;
   }
@@ -313,7 +329,10 @@ class PtyReader {
     // The shell is a copy of the test process and never execs: it must not keep the test's
     // other descriptors (the write end of the reader's input pipe above all) open.
     for (int fd = 3; fd < 1024; ++fd) {
-      if (fd != report && fd != options.stdinFd) ::close(fd);
+      if (fd != report && fd != options.stdinFd && fd != options.stdoutFd &&
+          fd != options.stderrFd) {
+        ::close(fd);
+      }
     }
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
@@ -332,14 +351,17 @@ class PtyReader {
         sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
       }
       if (options.stdinFd >= 0) ::dup2(options.stdinFd, 0);
+      if (options.stdoutFd >= 0) ::dup2(options.stdoutFd, 1);
+      if (options.stderrFd >= 0) ::dup2(options.stderrFd, 2);
       for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
-      ::execl(NIGHTJAR_BINARY, NIGHTJAR_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
+      execReader(options.args);
     }
     if (!options.detached) ::setpgid(reader, reader);
     (void)!::write(report, &reader, sizeof reader);
     ::close(report);
-    if (options.stdinFd >= 0) ::close(options.stdinFd);
+    for (const int fd : {options.stdinFd, options.stdoutFd, options.stderrFd}) {
+      if (fd >= 0) ::close(fd);
+    }
     // The shell outlives a hang-up so it can pass on how the reader ended.
     ::signal(SIGHUP, SIG_IGN);
     for (;;) {
@@ -373,8 +395,7 @@ inline pid_t spawnPlain(int in, int out, int err, const SpawnOptions& options = 
     ::dup2(out, 1);
     ::dup2(err, 2);
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
-    ::execl(NIGHTJAR_BINARY, NIGHTJAR_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
+    execReader(options.args);
   }
   return pid;
 }

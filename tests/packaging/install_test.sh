@@ -30,6 +30,15 @@ status=0
 "$reader" </dev/null >/dev/null 2>"$scratch/stderr" || status=$?
 [ "$status" -eq 0 ] || fail "the installed reader exits with $status on empty input: $(cat "$scratch/stderr")"
 
+# The page names the version the reader says it is.
+version=$("$reader" --version) || fail "the installed reader's --version fails"
+case "$version" in
+  "nightjar "[0-9]*) ;;
+  *) fail "--version prints '$version'" ;;
+esac
+gzip -dcf "$page" | grep -q "^\.TH NIGHTJAR 1 \"[^\"]*\" \"$version\"" ||
+  fail "the manual page's heading does not say $version"
+
 # man(1) formats the page without a warning. Minimal images divert man to a stub: skip there.
 if man --version >/dev/null 2>&1; then
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$scratch/page.txt") ||

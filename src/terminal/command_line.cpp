@@ -1,0 +1,56 @@
+#include "terminal/command_line.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace nightjar::terminal {
+
+Command parseCommandLine(std::span<const std::string_view> args) {
+  const Option* chosen = nullptr;
+  for (const std::string_view arg : args) {
+    const auto found = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const Option& o) {
+      return arg == o.longName || (!o.shortName.empty() && arg == o.shortName);
+    });
+    if (found == std::end(kOptions)) return Command{Action::Unknown, std::string(arg)};
+    if (chosen == nullptr || found < chosen) chosen = found;
+  }
+  return Command{chosen == nullptr ? Action::Read : chosen->action, {}};
+}
+
+std::string usageText() {
+  std::string out =
+      "Usage: nightjar [OPTION]\n"
+      "Read issue #1 of NiGHTJaR, a 1996 DOS e-mag, on this terminal: two opening\n"
+      "screens, a menu of six articles and a closing screen, in 16-colour text.\n"
+      "It needs a window of at least 80x24.\n"
+      "\n"
+      "Keys:\n"
+      "  [whack ENTER to continue!]  any key goes on\n"
+      "  [continue? Y/n]             Y or Enter: next page; N: back to the menu\n"
+      "  Press Q to quit.            1 to 6: open that article; Q: closing screen, exit\n"
+      "With standard input redirected, each byte of it is one key.\n"
+      "\n"
+      "Options:\n";
+  for (const Option& o : kOptions) {
+    std::string names = o.shortName.empty() ? "    " : std::string(o.shortName) + ", ";
+    names += o.longName;
+    names.resize(std::max<std::size_t>(names.size() + 2, 16), ' ');
+    out += "  " + names + std::string(o.help) + "\n";
+  }
+  out +=
+      "\n"
+      "Exit status: 0 when done, 2 for an unknown option, 128+n after signal n.\n"
+      "Full documentation: man nightjar\n";
+  return out;
+}
+
+std::string versionText() {
+  return "nightjar " NIGHTJAR_VERSION "\n";
+}
+
+std::string unknownOptionText(std::string_view argument) {
+  return "nightjar: unknown option '" + std::string(argument) +
+         "'\nTry 'nightjar --help' for more information.\n";
+}
+
+}  // namespace nightjar::terminal
