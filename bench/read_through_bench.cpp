@@ -45,6 +45,7 @@ struct ReaderRun {
   std::vector<double> keyToScreenMs;
   std::vector<double> keyCpuMs;
   std::vector<std::size_t> bytes;
+  double closingToExitMs = 0;
   long peakRssKiB = 0;
   int status = -1;
   std::string failure;
@@ -109,13 +110,16 @@ ReaderRun runReader(const std::vector<bench::Step>& steps, double idleSeconds) {
     if (!last) run.keyCpuMs.push_back(static_cast<double>(cpuNs(pid) - cpu0) / 1e6);
     run.bytes.push_back(bytes);
   }
-  // The closing screen is up; the reader hands the terminal back and ends.
+  // The closing screen is up; the reader hands the terminal back and ends. This terminal never
+  // answers the start-up query, so the reader first waits its while for a late answer.
+  const auto closingShown = Clock::now();
   char buf[4096];
   while (::read(master, buf, sizeof buf) > 0) {
   }
   rusage usage{};
   int status = 0;
   ::wait4(pid, &status, 0, &usage);
+  run.closingToExitMs = msSince(closingShown);
   run.peakRssKiB = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   ::close(master);
@@ -197,6 +201,8 @@ int main(int argc, char** argv) {
   std::printf("%-40s %10.3f ms %10s\n", "reader CPU per key, 99th pct",
               percentile(run.keyCpuMs, 0.99), "< 1 ms");
   std::printf("%-40s %10.3f ms %10s\n", "start to first complete screen", run.startupMs, "< 2 ms");
+  std::printf("%-40s %10.3f ms %10s\n", "closing screen to exit, query unanswered",
+              run.closingToExitMs, "< 150 ms");
   std::printf("%-40s %9.2f MiB %10s\n", "peak resident memory",
               static_cast<double>(run.peakRssKiB) / 1024.0, "< 2 MiB");
   std::printf("%-40s %12d %10s\n", "exit status", run.status, "0");

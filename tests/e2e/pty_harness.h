@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,19 +31,15 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_deadlines.h"
+
 namespace nightjar::e2e {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-inline bool waitUntil(const std::function<bool()>& done, milliseconds timeout) {
-  const auto until = Clock::now() + timeout;
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-}
+using testing::kAtOnceLimit;
+using testing::kHangLimit;
+using testing::waitUntil;
 
 // The one-letter state of a process in /proc (R, S, T for stopped, Z), or 0 when it is gone.
 inline char processState(pid_t pid) {
@@ -81,6 +78,88 @@ inline long descriptorFlags(pid_t pid, int fd) {
   return -1;
 }
 
+// The system call a process is blocked in and its first arguments, as /proc shows them; none
+// while it runs (or is gone).
+struct BlockedCall {
+  long number = -1;
+  unsigned long long args[3] = {};
+};
+inline std::optional<BlockedCall> blockedCall(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string fields[4];
+  for (std::string& f : fields) {
+    if (!(in >> f)) return std::nullopt;
+  }
+  if (fields[0] == "running" || fields[0][0] == '-') return std::nullopt;
+  BlockedCall call;
+  call.number = std::stol(fields[0]);
+  for (int i = 0; i < 3; ++i) call.args[i] = std::strtoull(fields[i + 1].c_str(), nullptr, 16);
+  return call;
+}
+
+inline bool blockedIn(pid_t pid, long number) {
+  const auto call = blockedCall(pid);
+  return call && call->number == number;
+}
+
+// Blocked in poll() with no timeout: a reader with half a sequence or a lone Escape in hand
+// waits with one, until that settles.
+inline bool blockedInPollForever(pid_t pid) {
+  const auto call = blockedCall(pid);
+  if (!call) return false;
+#if defined(SYS_poll)
+  if (call->number == SYS_poll) return static_cast<int>(call->args[2]) < 0;
+#endif
+  return call->number == SYS_ppoll && call->args[2] == 0;
+}
+
+// How often the process has been switched out: it changes whenever it wakes up.
+inline long contextSwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  long total = 0;
+  for (std::string key; status >> key;) {
+    if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+      long n = 0;
+      status >> n;
+      total += n;
+    }
+  }
+  return total;
+}
+
+// Bytes the process has read so far, from any descriptor.
+inline long long bytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    if (key == "rchar:") {
+      long long n = 0;
+      io >> n;
+      return n;
+    }
+  }
+  return -1;
+}
+
+// Whether input waits unread on a terminal. poll() on a terminal first hands the line discipline
+// the bytes still on their way through the kernel, so nothing typed before this call is missed.
+inline bool inputWaiting(const std::string& tty) {
+  const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  const bool waiting = ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+  ::close(fd);
+  return waiting;
+}
+
+// Whether a reader on `tty` has taken every byte typed there so far and waits for the next key
+// with nothing in hand: blocked in poll() without a timeout, nothing unread, and no wake-up
+// while this looked.
+inline bool waitsForAKey(pid_t pid, const std::string& tty) {
+  const long switches = contextSwitches(pid);
+  if (!blockedInPollForever(pid) || inputWaiting(tty)) return false;
+  return blockedInPollForever(pid) && contextSwitches(pid) == switches;
+}
+
 inline bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
@@ -95,7 +174,7 @@ inline std::string describeStatus(std::optional<int> status) {
   return "status " + std::to_string(*status);
 }
 
-inline std::optional<int> waitForExit(pid_t pid, milliseconds timeout) {
+inline std::optional<int> waitForExit(pid_t pid, milliseconds timeout = kHangLimit) {
   std::optional<int> result;
   waitUntil(
       [&] {
@@ -215,7 +294,8 @@ class PtyReader {
   }
 
   // Reads what the reader sends until `done` holds for everything read so far.
-  bool readUntil(const std::function<bool(const std::string&)>& done, milliseconds timeout) {
+  bool readUntil(const std::function<bool(const std::string&)>& done,
+                 milliseconds timeout = kHangLimit) {
     const auto until = Clock::now() + timeout;
     while (!done(output_)) {
       const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
@@ -223,7 +303,7 @@ class PtyReader {
     }
     return true;
   }
-  bool readUntilContains(std::string_view text, milliseconds timeout = milliseconds(3000),
+  bool readUntilContains(std::string_view text, milliseconds timeout = kHangLimit,
                          std::size_t from = 0) {
     return readUntil(
         [&](const std::string& out) {
@@ -231,7 +311,8 @@ class PtyReader {
         },
         timeout);
   }
-  // Reads whatever arrives for a while (or until the terminal closes).
+  // Reads whatever arrives for a while, or until the terminal closes (once nobody has it open,
+  // reading it returns everything still on the way and then ends).
   void drain(milliseconds period) {
     const auto until = Clock::now() + period;
     for (;;) {
@@ -244,7 +325,7 @@ class PtyReader {
 
   // The reader's exit as the shell saw it (the shell ends the same way); keeps reading the
   // terminal meanwhile so a large last frame cannot block it.
-  std::optional<int> waitExit(milliseconds timeout = milliseconds(3000)) {
+  std::optional<int> waitExit(milliseconds timeout = kHangLimit) {
     if (exit_) return exit_;
     waitUntil(
         [&] {
@@ -254,9 +335,44 @@ class PtyReader {
           return exit_.has_value();
         },
         timeout);
-    if (exit_ && master_ >= 0) drain(milliseconds(20));
+    if (exit_ && master_ >= 0) drain(kHangLimit);
     return exit_;
   }
+
+  // Whether the reader has taken everything typed so far and waits for a key with nothing in
+  // hand (see waitsForAKey).
+  [[nodiscard]] bool idle() const { return waitsForAKey(reader_, slaveName_); }
+
+  // Waits until the reader is idle, reading what it sends meanwhile so it never blocks on a
+  // full terminal.
+  bool waitUntilIdle(milliseconds timeout = kHangLimit) {
+    return waitUntil(
+        [&] {
+          readAvailable();
+          return idle();
+        },
+        timeout);
+  }
+
+  // Holds the reader's output back (or lets it go on), as a terminal's flow control does: its
+  // next write blocks until then.
+  void holdOutput(bool hold) const {
+    const int fd = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return;
+    ::tcflow(fd, hold ? TCOOFF : TCOON);
+    ::close(fd);
+  }
+
+  // Writes on the terminal as another program there would; it reaches the master after
+  // everything written there before, the terminal's own echo included.
+  void printOnTerminal(std::string_view text) const {
+    const int fd = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return;
+    (void)!::write(fd, text.data(), text.size());
+    ::close(fd);
+  }
+
+  [[nodiscard]] bool inputWaiting() const { return e2e::inputWaiting(slaveName_); }
 
   // The terminal's settings as the reader's side sees them.
   [[nodiscard]] termios settings() const {
@@ -312,6 +428,15 @@ class PtyReader {
   }
 
  private:
+  // Reads everything the reader has sent so far; false once the terminal has closed.
+  bool readAvailable() {
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) return true;
+      if (!readOnce(0)) return false;
+    }
+  }
+
   bool readOnce(int timeoutMs) {
     pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, timeoutMs) <= 0) return timeoutMs == 0;
@@ -401,7 +526,7 @@ inline pid_t spawnPlain(int in, int out, int err, const SpawnOptions& options = 
 }
 
 // Reads a descriptor to its end (or until the timeout).
-inline std::string readAll(int fd, milliseconds timeout = milliseconds(3000)) {
+inline std::string readAll(int fd, milliseconds timeout = kHangLimit) {
   std::string all;
   const auto until = Clock::now() + timeout;
   for (;;) {

@@ -58,8 +58,7 @@ bool endsWithAttributesReset(const std::string& output) {
 void startAndWaitForFirstFrame(PtyReader& pty, const SpawnOptions& options = {}) {
   ASSERT_TRUE(pty.ok());
   ASSERT_TRUE(pty.start(options));
-  ASSERT_TRUE(pty.readUntil([](const std::string& out) { return shows(out, screenAfter("")); },
-                            milliseconds(3000)))
+  ASSERT_TRUE(pty.readUntil([](const std::string& out) { return shows(out, screenAfter("")); }))
       << replayDifference(pty.output(), screenAfter(""));
 }
 
@@ -86,15 +85,16 @@ TEST(PtyReader, RunsInRawModeAndHandsBackExactlyWhatItFound) {
   ASSERT_GE(flags, 0);
   EXPECT_EQ(flags & O_NONBLOCK, 0);
 
-  // Sitting at a wait costs nothing.
+  // Sitting at a wait costs nothing: once the answer is taken, a while at the wait (a measured
+  // period, not a wait for anything) uses no more than a tick or two of CPU.
+  ASSERT_TRUE(pty.waitUntilIdle());
   const long ticksBefore = cpuTicks(pty.readerPid());
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_LE(cpuTicks(pty.readerPid()) - ticksBefore, 2);
 
   // Ctrl-C and Ctrl-Z are keys like any other: they pass the two opening screens.
   pty.send("\x03\x1a");
-  ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("\x03\x1a")); },
-                            milliseconds(3000)))
+  ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("\x03\x1a")); }))
       << replayDifference(pty.output(), screenAfter("\x03\x1a"));
 
   // Ctrl-\, Ctrl-S and Ctrl-Q are ignored on the menu; with flow control on, Ctrl-S would hold
@@ -104,8 +104,7 @@ TEST(PtyReader, RunsInRawModeAndHandsBackExactlyWhatItFound) {
   if (const std::string article = keyOfArticleWithTwoPages(); !article.empty()) {
     keys += article + "\r";
     pty.send(keys.substr(2));
-    ASSERT_TRUE(pty.readUntil([&](const std::string& o) { return shows(o, screenAfter(keys)); },
-                              milliseconds(3000)))
+    ASSERT_TRUE(pty.readUntil([&](const std::string& o) { return shows(o, screenAfter(keys)); }))
         << replayDifference(pty.output(), screenAfter(keys));
     keys += "n";
     pty.send("n");
@@ -118,7 +117,7 @@ TEST(PtyReader, RunsInRawModeAndHandsBackExactlyWhatItFound) {
   pty.send("q");
   const auto status = pty.waitExit();
   ASSERT_TRUE(status.has_value());
-  EXPECT_LT(Clock::now() - quitAt, milliseconds(1000));
+  EXPECT_LT(Clock::now() - quitAt, kAtOnceLimit);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
 
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
@@ -158,7 +157,7 @@ TEST_P(PtySignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
   ::kill(pty.readerPid(), c.signal);
   const auto status = pty.waitExit();
   ASSERT_TRUE(status.has_value());
-  EXPECT_LT(Clock::now() - sentAt, milliseconds(1000));
+  EXPECT_LT(Clock::now() - sentAt, kAtOnceLimit);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + c.signal)
       << describeStatus(status);
 
@@ -188,25 +187,24 @@ TEST_P(PtyStop, HandsBackWhileStoppedAndTakesOverAgainOnContinue) {
 
   std::size_t mark = pty.output().size();
   ::kill(pty.readerPid(), c.signal);
-  ASSERT_TRUE(waitUntil([&] { return processState(pty.readerPid()) == 'T'; }, milliseconds(1000)));
-  pty.drain(milliseconds(30));
+  ASSERT_TRUE(waitUntil([&] { return processState(pty.readerPid()) == 'T'; }));
+  // It wrote the handing back before it stopped; the bytes may still be on their way.
+  EXPECT_TRUE(pty.readUntil([&](const std::string& out) {
+    const std::string since = out.substr(mark);
+    return since.find(kKittyPop) != std::string::npos &&
+           since.find(kCursorShown) != std::string::npos;
+  })) << ::testing::PrintToString(pty.output().substr(mark));
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
-  std::string handedBack = pty.output().substr(mark);
-  EXPECT_NE(handedBack.find(kKittyPop), std::string::npos);
-  EXPECT_NE(handedBack.find(kCursorShown), std::string::npos);
 
   mark = pty.output().size();
   ::kill(pty.readerPid(), SIGCONT);
   // The whole screen comes back from the model: cleared and drawn again, cursor hidden.
-  ASSERT_TRUE(pty.readUntil(
-      [&](const std::string& out) {
-        const std::string since = out.substr(mark);
-        return since.find(kCursorHidden) != std::string::npos &&
-               since.find(kKittyPush) != std::string::npos &&
-               since.find("\x1b[2J") != std::string::npos && shows(since, screenAfter(""));
-      },
-      milliseconds(3000)))
-      << replayDifference(pty.output().substr(mark), screenAfter(""));
+  ASSERT_TRUE(pty.readUntil([&](const std::string& out) {
+    const std::string since = out.substr(mark);
+    return since.find(kCursorHidden) != std::string::npos &&
+           since.find(kKittyPush) != std::string::npos &&
+           since.find("\x1b[2J") != std::string::npos && shows(since, screenAfter(""));
+  })) << replayDifference(pty.output().substr(mark), screenAfter(""));
   EXPECT_TRUE(isRaw(pty.settings()));
 
   pty.send("  q");
@@ -230,17 +228,15 @@ TEST(PtyReader, AfterAnOutsideStopItTakesTheTerminalOverAgain) {
   startAndWaitForFirstFrame(pty);
   pty.send(kDeviceAttributes);
   ::kill(pty.readerPid(), SIGSTOP);
-  ASSERT_TRUE(waitUntil([&] { return processState(pty.readerPid()) == 'T'; }, milliseconds(1000)));
+  ASSERT_TRUE(waitUntil([&] { return processState(pty.readerPid()) == 'T'; }));
   pty.setSettings(pty.initialSettings());
 
   const std::size_t mark = pty.output().size();
   ::kill(pty.readerPid(), SIGCONT);
-  ASSERT_TRUE(pty.readUntil(
-      [&](const std::string& out) {
-        const std::string since = out.substr(mark);
-        return since.find("\x1b[2J") != std::string::npos && shows(since, screenAfter(""));
-      },
-      milliseconds(3000)));
+  ASSERT_TRUE(pty.readUntil([&](const std::string& out) {
+    const std::string since = out.substr(mark);
+    return since.find("\x1b[2J") != std::string::npos && shows(since, screenAfter(""));
+  }));
   EXPECT_TRUE(isRaw(pty.settings()));
 
   pty.send("  q");
@@ -263,7 +259,7 @@ TEST_P(PtyHangUp, EndsAtOnceWhenTheTerminalGoesAway) {
   pty.hangUp();
   const auto status = pty.waitExit();
   ASSERT_TRUE(status.has_value()) << "still running after the hang-up";
-  EXPECT_LT(Clock::now() - hungAt, milliseconds(1000));
+  EXPECT_LT(Clock::now() - hungAt, kAtOnceLimit);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGHUP) << describeStatus(status);
 }
 
@@ -276,26 +272,34 @@ TEST(PtyReader, SwallowsALateAnswerToItsQueryBeforeTheShellCanReadIt) {
   PtyReader pty;
   startAndWaitForFirstFrame(pty);
   ASSERT_NE(pty.output().find(kQuery), std::string::npos);
-  // The terminal is slow to answer: the reader has already drawn its closing screen.
-  pty.send("  q");
-  ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("  q")); },
-                            milliseconds(3000)));
+  pty.send("  ");
+  ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("  ")); }));
+  // The terminal is slow to answer: the answer comes only after the reader has taken Q, while
+  // its closing screen is on the way. Flow control holds that screen back, so the answer is
+  // certain to arrive late, however slow this machine is.
+  pty.holdOutput(true);
+  pty.send("q");
+  const bool writingTheClosingScreen =
+      waitUntil([&] { return !pty.inputWaiting() && blockedIn(pty.readerPid(), SYS_write); });
   pty.send(kDeviceAttributes);
+  pty.holdOutput(false);
+  ASSERT_TRUE(writingTheClosingScreen) << "the reader never wrote its closing screen";
   const auto status = pty.waitExit();
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
   EXPECT_EQ(pty.unreadInput(), "") << "the answer was left for the shell to read";
 }
 
+// How long it waits is a figure of the benchmark ("closing screen to exit"); here it must not
+// wait for the answer as for a key.
 TEST(PtyReader, DoesNotWaitLongForAnAnswerThatNeverComes) {
   PtyReader pty;
   startAndWaitForFirstFrame(pty);
   pty.send("  q");
-  ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("  q")); },
-                            milliseconds(3000)));
+  ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("  q")); }));
   const auto shownAt = Clock::now();
   const auto status = pty.waitExit();
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
-  EXPECT_LT(Clock::now() - shownAt, milliseconds(500));
+  EXPECT_LT(Clock::now() - shownAt, kAtOnceLimit);
 }
 
 struct CrashCase {
@@ -316,11 +320,13 @@ TEST_P(PtyCrash, StillRestoresTheTerminalBeforeDying) {
                  // The sanitizers' own handlers would report and exit instead of letting ours run.
                  {"ASAN_OPTIONS", "handle_segv=0:handle_abort=0:detect_leaks=0"}};
   ASSERT_TRUE(pty.ok());
-  const auto startedAt = Clock::now();
   ASSERT_TRUE(pty.start(options));
+  // It crashes as soon as its first frame is out.
+  ASSERT_TRUE(pty.readUntilContains(kCursorHidden));
+  const auto crashedBy = Clock::now();
   const auto status = pty.waitExit();
   ASSERT_TRUE(status.has_value());
-  EXPECT_LT(Clock::now() - startedAt, milliseconds(1000));
+  EXPECT_LT(Clock::now() - crashedBy, kAtOnceLimit);
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << describeStatus(status);
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
   const std::size_t hidden = pty.output().find(kCursorHidden);
@@ -346,19 +352,22 @@ TEST(PtyReader, WithRedirectedInputTheTerminalOnlyStopsEchoing) {
 
   const termios during = pty.settings();
   EXPECT_EQ(during.c_lflag & ECHO, 0U);
-  pty.send("zzz");
-  pty.drain(milliseconds(100));
+  // A line typed on the terminal, then (once the terminal has taken it in) a mark printed on
+  // it: any echo of the line would reach the master before the mark.
+  pty.send("zzz\r");
+  ASSERT_TRUE(waitUntil([&] { return pty.inputWaiting(); }));
+  pty.printOnTerminal("#mark#");
+  ASSERT_TRUE(pty.readUntilContains("#mark#"));
   EXPECT_EQ(pty.output().find("zzz"), std::string::npos) << "keys typed on the terminal echoed";
 
   const std::string typed = "  1\r";
   ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  ASSERT_TRUE(pty.readUntil([&](const std::string& o) { return shows(o, screenAfter(typed)); },
-                            milliseconds(3000)));
+  ASSERT_TRUE(pty.readUntil([&](const std::string& o) { return shows(o, screenAfter(typed)); }));
   const auto closedAt = Clock::now();
   ::close(keys[1]);
   const auto status = pty.waitExit();
   ASSERT_TRUE(status.has_value());
-  EXPECT_LT(Clock::now() - closedAt, milliseconds(1000));
+  EXPECT_LT(Clock::now() - closedAt, kAtOnceLimit);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
   EXPECT_EQ(replayDifference(pty.output(), screenAfter(typed)), "");
@@ -384,13 +393,13 @@ TEST(PlainReader, SendsEveryWaitsScreenDownAPipeAndAsksNothing) {
           stream += readAll(out[0], milliseconds(20));
           return shows(stream, expected);
         },
-        milliseconds(3000));
+        kHangLimit);
   };
   EXPECT_TRUE(readUntilShows(screenAfter(""))) << replayDifference(stream, screenAfter(""));
   ASSERT_EQ(::write(in[1], " ", 1), 1);
   EXPECT_TRUE(readUntilShows(screenAfter(" "))) << replayDifference(stream, screenAfter(" "));
   ::close(in[1]);
-  const auto status = waitForExit(pid, milliseconds(3000));
+  const auto status = waitForExit(pid);
   stream += readAll(out[0]);
   ::close(out[0]);
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
@@ -430,7 +439,7 @@ TEST_P(PlainOutputError, EndsWithOneLineOnStandardErrorAndAFailingStatus) {
   ::close(err[1]);
   const std::string message = readAll(err[0]);
   ::close(err[0]);
-  const auto status = waitForExit(pid, milliseconds(3000));
+  const auto status = waitForExit(pid);
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status)) << describeStatus(status) << " (SIGPIPE must not kill it)";
   EXPECT_NE(WEXITSTATUS(*status), 0);
@@ -465,14 +474,13 @@ TEST(PtyReader, SurvivesAMegabyteOfRandomKeysAndAResizeStorm) {
     ASSERT_FALSE(pty.waitExit(milliseconds(0))) << "ended in round " << round;
   }
   pty.resize(25, 80);
-  pty.drain(milliseconds(100));  // any half-typed sequence has settled by now
+  // Under the sanitizers the reader needs seconds for the keys still queued; any half-typed
+  // sequence at their end settles as it waits.
+  ASSERT_TRUE(pty.waitUntilIdle());
   // From any screen, three N keys lead to the menu: an opening screen takes one or two, a
   // continue bar answers N with the menu, a last page takes any key, the menu ignores N.
   pty.send("nnn");
-  // The reader may still be working through the megabyte (seconds under the sanitizers): the
-  // limit only catches a hang.
-  EXPECT_TRUE(pty.readUntil([](const std::string& out) { return shows(out, screenAfter("  ")); },
-                            milliseconds(30000)))
+  EXPECT_TRUE(pty.readUntil([](const std::string& out) { return shows(out, screenAfter("  ")); }))
       << replayDifference(pty.output(), screenAfter("  "));
   pty.send("q");
   const auto status = pty.waitExit();

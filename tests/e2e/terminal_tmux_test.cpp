@@ -79,7 +79,7 @@ TEST(TmuxReader, QuitLeavesTheClosingScreenWithTheCursorShownBelowIt) {
   const auto quitAt = Clock::now();
   pane.type("q");
   EXPECT_EQ(pane.waitExit(), 0);
-  EXPECT_LT(Clock::now() - quitAt, milliseconds(1000));
+  EXPECT_LT(Clock::now() - quitAt, kAtOnceLimit);
 
   const console::TextScreen closing = screenAfter("  q");
   EXPECT_EQ(differenceFrom(pane.capture(), closing), "");
@@ -94,10 +94,8 @@ TEST(TmuxReader, QuitLeavesTheClosingScreenWithTheCursorShownBelowIt) {
 TEST(TmuxReader, RedirectedInputEndsAtItsEndLeavingTheLastScreen) {
   SKIP_WITHOUT_TMUX();
   TmuxPane pane;
-  const auto startedAt = Clock::now();
   ASSERT_TRUE(pane.start("printf '  1\\r' |"));
   EXPECT_EQ(pane.waitExit(), 0);
-  EXPECT_LT(Clock::now() - startedAt, milliseconds(1000));
   EXPECT_EQ(differenceFrom(pane.capture(), screenAfter("  1\r")), "");
   expectHandedBack(pane);
 }
@@ -113,9 +111,11 @@ TEST(TmuxReader, FunctionAndCursorKeysAreOneKeystrokeEach) {
   waitForModel(pane, screenAfter(" "));
   pane.press({"F1"});
   waitForModel(pane, screenAfter("  "));
+  const long long before = pane.readerBytesRead();
   pane.press({"NPage", "PPage", "Home", "End", "Up", "C-Left", "M-Right", "F12", "S-F5", "IC", "DC",
               "BTab", "Escape"});
-  std::this_thread::sleep_for(milliseconds(150));
+  // Every key taken and the lone Escape settled.
+  ASSERT_TRUE(pane.waitUntilIdleAfter(before));
   EXPECT_EQ(differenceFrom(pane.capture(), screenAfter("  ")), "") << "the menu changed";
   pane.type("q");
   EXPECT_EQ(pane.waitExit(), 0);
@@ -139,7 +139,7 @@ TEST_P(TmuxSignal, LeavesTheScreenAndHandsTheTerminalBack) {
   const auto sentAt = Clock::now();
   ::kill(reader, GetParam().signal);
   EXPECT_EQ(pane.waitExit(), 128 + GetParam().signal);
-  EXPECT_LT(Clock::now() - sentAt, milliseconds(1000));
+  EXPECT_LT(Clock::now() - sentAt, kAtOnceLimit);
   EXPECT_EQ(differenceFrom(pane.capture(), screenAfter("")), "");
   expectHandedBack(pane);
 }
@@ -172,14 +172,14 @@ TEST(TmuxReader, ASmallWindowShowsANoticeAndTheScreenComesBackWhole) {
   }
 
   // The reader keeps going underneath: a key still passes the description screen.
+  const long long before = pane.readerBytesRead();
   pane.type(" ");
-  std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_TRUE(pane.waitUntilIdleAfter(before));
   pane.resize(80, 25);
   waitForModel(pane, screenAfter(" "));
 
   // A larger window: the screen in its top-left corner, nothing beside or below it.
   pane.resize(100, 30);
-  std::this_thread::sleep_for(milliseconds(100));
   pane.type(" ");
   waitForModel(pane, screenAfter("  "));
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "console/keyboard.h"
 #include "support/key_text.h"
 #include "support/terminfo_entry.h"
+#include "support/test_deadlines.h"
 #include "terminal/terminal_session.h"
 
 namespace nightjar::e2e {
@@ -120,19 +120,20 @@ std::vector<KeyString> typeThroughPty(const std::string& input, int sentinels) {
     done = true;
   });
   // Wait for raw mode, then type everything at once.
-  for (int i = 0; i < 400; ++i) {
+  (void)testing::waitUntil([&] {
     termios t{};
     tcgetattr(slave, &t);
-    if ((t.c_lflag & ICANON) == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return (t.c_lflag & ICANON) == 0;
+  });
   (void)!write(master, input.data(), input.size());
   // Keep the master drained so the reader's frames never block it.
-  char sink[4096];
-  for (int i = 0; i < 400 && !done; ++i) {
+  (void)testing::waitUntil([&] {
+    char sink[4096];
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 10) > 0) (void)!read(master, sink, sizeof sink);
-  }
+    while (poll(&p, 1, 0) > 0 && read(master, sink, sizeof sink) > 0) {
+    }
+    return done.load();
+  });
   if (!done) {
     // Something swallowed a sentinel: unblock the reader so the test can report it.
     std::string more(static_cast<std::size_t>(sentinels), static_cast<char>(kSentinel));

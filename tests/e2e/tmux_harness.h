@@ -269,7 +269,7 @@ class TmuxPane {
 
   // Waits until the screen shows what `done` looks for.
   bool waitForScreen(const std::function<bool(const ShownScreen&)>& done,
-                     milliseconds timeout = milliseconds(3000)) {
+                     milliseconds timeout = kHangLimit) {
     return waitUntil([&] { return done(capture()); }, timeout);
   }
 
@@ -281,12 +281,25 @@ class TmuxPane {
           if (!text.empty()) pid = std::stoi(text);
           return pid > 0;
         },
-        milliseconds(3000));
+        kHangLimit);
     return pid;
   }
 
+  // The reader's bytes read so far, to tell when keys typed since have reached it.
+  [[nodiscard]] long long readerBytesRead() const { return bytesRead(readerPid()); }
+
+  // Waits until the reader has read more than `bytesBefore` and then taken everything typed,
+  // with nothing in hand (tmux passes typed keys on when it gets to them).
+  bool waitUntilIdleAfter(long long bytesBefore) const {
+    const pid_t pid = readerPid();
+    char tty[64] = {};
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
+    if (::readlink(link.c_str(), tty, sizeof tty - 1) <= 0) return false;
+    return waitUntil([&] { return bytesRead(pid) > bytesBefore && waitsForAKey(pid, tty); });
+  }
+
   // The reader's exit status once it has ended (the script saves it, then waits quietly).
-  std::optional<int> waitExit(milliseconds timeout = milliseconds(3000)) {
+  std::optional<int> waitExit(milliseconds timeout = kHangLimit) {
     std::optional<int> status;
     waitUntil(
         [&] {
