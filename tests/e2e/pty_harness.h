@@ -482,13 +482,14 @@ class PtyReader {
       execReader(options.args);
     }
     if (!options.detached) ::setpgid(reader, reader);
+    // The shell outlives a hang-up so it can pass on how the reader ended; it says it has
+    // started only once it does, as the test may hang up at once.
+    ::signal(SIGHUP, SIG_IGN);
     (void)!::write(report, &reader, sizeof reader);
     ::close(report);
     for (const int fd : {options.stdinFd, options.stdoutFd, options.stderrFd}) {
       if (fd >= 0) ::close(fd);
     }
-    // The shell outlives a hang-up so it can pass on how the reader ended.
-    ::signal(SIGHUP, SIG_IGN);
     for (;;) {
       int status = 0;
       if (::waitpid(reader, &status, WUNTRACED) != reader) ::_exit(125);

@@ -197,8 +197,7 @@ TEST(Pty80x24, ReadsTheWholeIssueWithoutEverScrolling) {
     typed = step.keys;
     const console::TextScreen model = screenAfter(step.keys);
     ASSERT_TRUE(
-        pty.readUntil([&](const std::string& out) { return replayDifference(out, model).empty(); },
-                      milliseconds(3000)))
+        pty.readUntil([&](const std::string& out) { return replayDifference(out, model).empty(); }))
         << replayDifference(pty.output(), model);
   }
   const auto status = pty.waitExit();
@@ -243,8 +242,7 @@ TEST_P(Pty80x24End, LeavesTheWindowUnscrolled) {
   const std::string typed = how == WayOut::Quit ? "  q" : "";
   if (how != WayOut::Crash) {
     ASSERT_TRUE(pty.readUntil(
-        [](const std::string& out) { return replayDifference(out, screenAfter("")).empty(); },
-        milliseconds(3000)))
+        [](const std::string& out) { return replayDifference(out, screenAfter("")).empty(); }))
         << replayDifference(pty.output(), screenAfter(""));
   }
   switch (how) {
