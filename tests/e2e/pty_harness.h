@@ -283,7 +283,7 @@ class PtyReader {
   void sendWhileReading(std::string_view bytes) {
     while (!bytes.empty()) {
       pollfd p{master_, POLLIN | POLLOUT, 0};
-      if (::poll(&p, 1, 1000) <= 0) return;
+      if (::poll(&p, 1, static_cast<int>(kHangLimit.count())) <= 0) return;
       if ((p.revents & POLLIN) != 0 && !readOnce(0)) return;
       if ((p.revents & POLLOUT) != 0) {
         const ssize_t n = ::write(master_, bytes.data(), std::min<std::size_t>(bytes.size(), 256));

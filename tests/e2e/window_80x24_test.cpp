@@ -196,9 +196,9 @@ TEST(Pty80x24, ReadsTheWholeIssueWithoutEverScrolling) {
     pty.send(step.keys.substr(typed.size()));
     typed = step.keys;
     const console::TextScreen model = screenAfter(step.keys);
-    ASSERT_TRUE(
-        pty.readUntil([&](const std::string& out) { return replayDifference(out, model).empty(); }))
-        << replayDifference(pty.output(), model);
+    ASSERT_TRUE(pty.readUntil([&](const std::string& out) {
+      return replayDifference(out, model).empty();
+    })) << replayDifference(pty.output(), model);
   }
   const auto status = pty.waitExit();
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
@@ -241,9 +241,9 @@ TEST_P(Pty80x24End, LeavesTheWindowUnscrolled) {
   ASSERT_TRUE(pty.start(options));
   const std::string typed = how == WayOut::Quit ? "  q" : "";
   if (how != WayOut::Crash) {
-    ASSERT_TRUE(pty.readUntil(
-        [](const std::string& out) { return replayDifference(out, screenAfter("")).empty(); }))
-        << replayDifference(pty.output(), screenAfter(""));
+    ASSERT_TRUE(pty.readUntil([](const std::string& out) {
+      return replayDifference(out, screenAfter("")).empty();
+    })) << replayDifference(pty.output(), screenAfter(""));
   }
   switch (how) {
     case WayOut::Quit:
