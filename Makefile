@@ -1,7 +1,8 @@
 # Thin wrapper over the CMake presets, so the usual two commands work on a fresh clone.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test asan fuzz bench format format-check package screenshots clean
+.PHONY: all build run test asan fuzz bench format format-check package screenshots clean \
+	web web-serve web-test web-bench web-package
 
 all: build
 
@@ -55,6 +56,30 @@ screenshots:
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS) --target nightjar_screenshot
 	./tools/make-screenshots build/debug/tools/nightjar_screenshot docs/screenshots
+
+# The web edition: build/web holds index.html, nightjar.js, nightjar.wasm and the font. Needs
+# emscripten (with NODE_PATH set as Debian's package needs), fonttools and fonts-dejavu-core.
+export NODE_PATH ?= /usr/share/nodejs
+WEB_PORT ?= 8080
+VERSION := $(shell grep -m1 -o 'nightjar VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+
+web:
+	emcmake cmake --preset wasm
+	cmake --build --preset wasm -j $(JOBS)
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target nightjar_web_glyphs
+	./tools/make-web build/wasm build/release/tools/nightjar_web_glyphs build/web
+
+# Serves build/web on this machine only, as any static server would.
+web-serve: web
+	@echo "The issue is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
+
+# build/nightjar-web-<version>.tar.gz: the folder to put on any web server.
+web-package: web
+	tar -C build -czf build/nightjar-web-$(VERSION).tar.gz --owner=0 --group=0 \
+	  --transform 's|^web|nightjar-web-$(VERSION)|' web
+	@echo "wrote build/nightjar-web-$(VERSION).tar.gz"
 
 clean:
 	rm -rf build

@@ -5,7 +5,7 @@
 
 #include "content/issue.h"
 #include "reader/page.h"
-#include "screen_sequence.h"
+#include "support/read_through.h"
 #include "terminal/frame_encoder.h"
 #include "terminal/key_decoder.h"
 
@@ -24,7 +24,7 @@ void drawArticlePage(benchmark::State& state) {
 BENCHMARK(drawArticlePage);
 
 void encodeScreenChange(benchmark::State& state) {
-  static const auto steps = bench::readThrough();
+  static const auto steps = testing::readThrough();
   terminal::FrameEncoder encoder;
   std::string out;
   std::size_t i = 0;

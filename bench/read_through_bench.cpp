@@ -18,7 +18,7 @@
 
 #include "console/cp437.h"
 #include "ncurses_reference.h"
-#include "screen_sequence.h"
+#include "support/read_through.h"
 #include "support/vt_model.h"
 #include "terminal/frame_encoder.h"
 
@@ -75,7 +75,7 @@ bool readUntil(int master, testing::VtModel& vt, const console::TextScreen& want
   return true;
 }
 
-ReaderRun runReader(const std::vector<bench::Step>& steps, double idleSeconds) {
+ReaderRun runReader(const std::vector<testing::Step>& steps, double idleSeconds) {
   ReaderRun run;
   winsize ws{};
   ws.ws_row = console::kRows;
@@ -126,9 +126,9 @@ ReaderRun runReader(const std::vector<bench::Step>& steps, double idleSeconds) {
   return run;
 }
 
-std::vector<std::size_t> fullRedrawBytes(const std::vector<bench::Step>& steps) {
+std::vector<std::size_t> fullRedrawBytes(const std::vector<testing::Step>& steps) {
   std::vector<std::size_t> out;
-  for (const bench::Step& step : steps) {
+  for (const testing::Step& step : steps) {
     terminal::FrameEncoder encoder;
     std::string bytes;
     encoder.encode(step.screen, bytes);
@@ -139,12 +139,12 @@ std::vector<std::size_t> fullRedrawBytes(const std::vector<bench::Step>& steps) 
 
 // The UTF-8 bytes of the cells that change from one screen to the next: no terminal program
 // can send less than the glyphs themselves.
-std::vector<std::size_t> lowerBound(const std::vector<bench::Step>& steps) {
+std::vector<std::size_t> lowerBound(const std::vector<testing::Step>& steps) {
   std::vector<std::size_t> out;
   console::TextScreen blank;
   blank.clear();
   const console::TextScreen* before = &blank;
-  for (const bench::Step& step : steps) {
+  for (const testing::Step& step : steps) {
     std::size_t n = 0;
     for (int r = 1; r <= console::kRows; ++r) {
       for (int c = 1; c <= console::kColumns; ++c) {
@@ -178,7 +178,7 @@ std::size_t sum(const std::vector<std::size_t>& v) {
 
 int main(int argc, char** argv) {
   const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-  const std::vector<bench::Step> steps = bench::readThrough();
+  const std::vector<testing::Step> steps = testing::readThrough();
   const ReaderRun run = runReader(steps, idleSeconds);
   if (!run.failure.empty()) {
     std::fprintf(stderr, "benchmark failed: %s\n", run.failure.c_str());

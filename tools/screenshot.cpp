@@ -22,6 +22,7 @@
 #include "reader/flow.h"
 #include "reader/prompts.h"
 #include "support/scripted_keyboard.h"
+#include "web/screen_markup.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ using nightjar::console::Cell;
 using nightjar::console::kColumns;
 using nightjar::console::kRows;
 using nightjar::console::TextScreen;
+using nightjar::web::appendEscaped;
 
 struct Picture {
   std::string_view name;
@@ -91,24 +93,6 @@ const Glyph* find(const Glyph (&table)[N], std::uint8_t ch) {
     if (g.ch == ch) return &g;
   }
   return nullptr;
-}
-
-void appendEscaped(std::string& out, std::string_view utf8) {
-  for (char c : utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
 }
 
 // Everything drawn in one colour: glyphs row by row, lines as one path, squares as rects.

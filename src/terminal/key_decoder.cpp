@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "console/cp437.h"
 #include "terminal/key_table.h"
 
 namespace nightjar::terminal {
@@ -42,12 +41,6 @@ console::KeyString plainByte(std::uint8_t b) {
   if (b == 0) return console::KeyString::extended(0x03);
   if (b == 0x7F) return console::KeyString::character(8);
   return console::KeyString::character(b);
-}
-
-console::KeyString fromCodePoint(char32_t cp) {
-  const int code = console::cp437FromCodePoint(cp);
-  return code < 0 ? console::kNoKey
-                  : console::KeyString::character(static_cast<std::uint8_t>(code));
 }
 
 struct Utf8 {
@@ -152,34 +145,6 @@ std::optional<KeyId> kittyFunctionalKey(unsigned code) {
   return std::nullopt;
 }
 
-// Ctrl with a character key, as the PC keyboard gives it: letters 1-26, the NUL key, and the
-// five signs that have control codes.
-console::KeyString ctrlCharacter(unsigned code) {
-  if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) {
-    return console::KeyString::character(static_cast<std::uint8_t>(code & 0x1F));
-  }
-  switch (code) {
-    case '2':
-    case '@':
-    case ' ':
-      return console::KeyString::extended(0x03);
-    case '[':
-      return console::KeyString::character(27);
-    case '\\':
-      return console::KeyString::character(28);
-    case ']':
-      return console::KeyString::character(29);
-    case '6':
-    case '^':
-      return console::KeyString::character(30);
-    case '-':
-    case '_':
-      return console::KeyString::character(31);
-    default:
-      return console::kNoKey;
-  }
-}
-
 // A key reported by number: kitty's CSI code;mods u, and xterm's modifyOtherKeys form
 // CSI 27;mods;code ~. `shifted` is kitty's shifted-key part, 0 when absent.
 console::KeyString numberedKey(unsigned code, unsigned shifted, unsigned modifierField,
@@ -188,37 +153,25 @@ console::KeyString numberedKey(unsigned code, unsigned shifted, unsigned modifie
   const unsigned bits = (modifierField - 1) & ~kLockBits;
   if ((bits & kOtherModifiers) != 0) return console::kNoKey;
   const auto mods = static_cast<std::uint8_t>(bits);
-  const bool shift = (mods & kShift) != 0;
-  const bool alt = (mods & kAlt) != 0;
-  const bool ctrl = (mods & kCtrl) != 0;
   switch (code) {
-    case 27:  // Escape
-      return alt ? console::kNoKey : console::KeyString::character(27);
-    case 13:  // Enter
-      if (alt) return console::kNoKey;
-      return console::KeyString::character(ctrl ? 10 : 13);
-    case 9:  // Tab
-      if (alt || ctrl) return console::kNoKey;
-      return shift ? console::KeyString::extended(0x0F) : console::KeyString::character(9);
-    case 127:  // Backspace; Ctrl-Backspace is the PC's DEL
-      if (alt) return console::kNoKey;
-      return console::KeyString::character(ctrl ? 127 : 8);
+    case 27:
+      return console::controlKeyFor(console::ControlKey::Escape, mods);
+    case 13:
+      return console::controlKeyFor(console::ControlKey::Enter, mods);
+    case 9:
+      return console::controlKeyFor(console::ControlKey::Tab, mods);
+    case 127:  // kitty's Backspace
+      return console::controlKeyFor(console::ControlKey::Backspace, mods);
     default:
       break;
   }
   if (const auto key = kittyFunctionalKey(code)) return keyStringFor(*key, mods);
-  if (code < 0x20 || code > 0x10FFFF || (code >= 0xE000 && code <= 0xF8FF)) return console::kNoKey;
-  if (ctrl) return alt ? console::kNoKey : ctrlCharacter(code);
-  if (alt) {
-    // The PC's Alt-Space is a plain space; Alt with the other keys has codes only for letters,
-    // digits, minus and equals.
-    if (code == ' ') return console::KeyString::character(' ');
-    return code < 0x80 ? altCharacterKey(static_cast<std::uint8_t>(code)) : console::kNoKey;
-  }
   unsigned ch = code;
-  if (shift && shifted != 0) ch = shifted;
-  if (shift && ch >= 'a' && ch <= 'z') ch -= 0x20;
-  return fromCodePoint(static_cast<char32_t>(ch));
+  if ((mods & (kCtrl | kAlt)) == 0 && (mods & kShift) != 0) {
+    if (shifted != 0) ch = shifted;
+    if (ch >= 'a' && ch <= 'z') ch -= 0x20;
+  }
+  return console::characterKeyWith(static_cast<char32_t>(ch), mods);
 }
 
 }  // namespace
@@ -311,7 +264,7 @@ KeyDecoder::Step KeyDecoder::decode(std::string_view in, bool settle) {
   const Utf8 u = decodeUtf8(in);
   switch (u.kind) {
     case Utf8::Ok:
-      return Step::keyed(u.length, fromCodePoint(u.codePoint));
+      return Step::keyed(u.length, console::characterKey(u.codePoint));
     case Utf8::Bad:
       return Step::none(1);
     case Utf8::Partial:

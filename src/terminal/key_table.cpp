@@ -264,72 +264,6 @@ bool startsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
 
-constexpr std::uint8_t functionKeyCode(std::uint8_t index, std::uint8_t modifiers) {
-  // F1-F10 come in four blocks of ten; F11 and F12 were added later, in pairs.
-  if (index < 10) {
-    if ((modifiers & kAlt) != 0) return static_cast<std::uint8_t>(0x68 + index);
-    if ((modifiers & kCtrl) != 0) return static_cast<std::uint8_t>(0x5E + index);
-    if ((modifiers & kShift) != 0) return static_cast<std::uint8_t>(0x54 + index);
-    return static_cast<std::uint8_t>(0x3B + index);
-  }
-  const auto pair = static_cast<std::uint8_t>(index - 10);
-  if ((modifiers & kAlt) != 0) return static_cast<std::uint8_t>(0x8B + pair);
-  if ((modifiers & kCtrl) != 0) return static_cast<std::uint8_t>(0x89 + pair);
-  if ((modifiers & kShift) != 0) return static_cast<std::uint8_t>(0x87 + pair);
-  return static_cast<std::uint8_t>(0x85 + pair);
-}
-
-// What the PC keyboard gives for its cursor, editing and keypad keys.
-struct PcKey {
-  KeyId key;
-  std::uint8_t plain;  // the extended code, or the character for keypad keys
-  std::uint8_t ctrl;   // with Ctrl; 0 where Ctrl gives no result
-};
-
-// clang-format off
-constexpr PcKey kEditingKeys[] = {
-    {Home,        0x47, 0x77},
-    {Up,          0x48, 0},
-    {PageUp,      0x49, 0x84},
-    {Left,        0x4B, 0x73},
-    {Right,       0x4D, 0x74},
-    {End,         0x4F, 0x75},
-    {Down,        0x50, 0},
-    {PageDown,    0x51, 0x76},
-    {Insert,      0x52, 0},
-    {Delete,      0x53, 0},
-};
-
-constexpr PcKey kKeypadCharacters[] = {
-    {KpEnter,     13,   10},       // Ctrl with the keypad's Enter is the PC's line feed
-    {KpDivide,    '/',  0},
-    {KpMultiply,  '*',  0},
-    {KpMinus,     '-',  0},
-    {KpPlus,      '+',  0},
-    {KpDecimal,   '.',  0},
-    {KpSeparator, ',',  0},
-    {KpEqual,     '=',  0},
-    {Kp0,         '0',  0},
-    {Kp1,         '1',  0},
-    {Kp2,         '2',  0},
-    {Kp3,         '3',  0},
-    {Kp4,         '4',  0},
-    {Kp5,         '5',  0},
-    {Kp6,         '6',  0},
-    {Kp7,         '7',  0},
-    {Kp8,         '8',  0},
-    {Kp9,         '9',  0},
-};
-// clang-format on
-
-template <std::size_t N>
-const PcKey* findPcKey(const PcKey (&keys)[N], KeyId key) {
-  for (const PcKey& k : keys) {
-    if (k.key == key) return &k;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::span<const KeySequence> keySequences() {
@@ -352,46 +286,6 @@ Lookup lookupKeySequence(std::string_view input) {
     return {Match::Found, &*std::prev(it)};
   }
   return {Match::NotFound, nullptr};
-}
-
-console::KeyString keyStringFor(KeyId key, std::uint8_t modifiers) {
-  if ((modifiers & kOtherModifiers) != 0) return console::kNoKey;
-  if (key >= F1 && key <= F12) {
-    return console::KeyString::extended(functionKeyCode(static_cast<std::uint8_t>(key), modifiers));
-  }
-  if (const PcKey* k = findPcKey(kEditingKeys, key)) {
-    // The PC keyboard does not tell Shift apart on these keys, and Alt with them gives nothing.
-    if ((modifiers & kAlt) != 0) return console::kNoKey;
-    if ((modifiers & kCtrl) != 0)
-      return k->ctrl != 0 ? console::KeyString::extended(k->ctrl) : console::kNoKey;
-    return console::KeyString::extended(k->plain);
-  }
-  if (key == BackTab) {
-    return (modifiers & ~kShift) == 0 ? console::KeyString::extended(0x0F) : console::kNoKey;
-  }
-  if (const PcKey* k = findPcKey(kKeypadCharacters, key)) {
-    // Ctrl or Alt with any other keypad key gives nothing; Shift changes nothing.
-    if (modifiers == kCtrl && k->ctrl != 0) return console::KeyString::character(k->ctrl);
-    if ((modifiers & (kCtrl | kAlt)) != 0) return console::kNoKey;
-    return console::KeyString::character(k->plain);
-  }
-  return console::kNoKey;  // Begin
-}
-
-console::KeyString altCharacterKey(std::uint8_t ch) {
-  // The scan codes of the letter rows, as the PC keyboard lays them out.
-  static constexpr std::uint8_t kLetters[26] = {
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
-  };
-  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch | 0x20);
-  if (ch >= 'a' && ch <= 'z') return console::KeyString::extended(kLetters[ch - 'a']);
-  if (ch >= '1' && ch <= '9')
-    return console::KeyString::extended(static_cast<std::uint8_t>(0x78 + ch - '1'));
-  if (ch == '0') return console::KeyString::extended(0x81);
-  if (ch == '-') return console::KeyString::extended(0x82);
-  if (ch == '=') return console::KeyString::extended(0x83);
-  return console::kNoKey;
 }
 
 }  // namespace nightjar::terminal

@@ -1,11 +1,11 @@
-#include "screen_sequence.h"
+#include "support/read_through.h"
 
 #include "content/issue.h"
 #include "reader/flow.h"
 #include "reader/prompts.h"
 #include "support/scripted_keyboard.h"
 
-namespace nightjar::bench {
+namespace nightjar::testing {
 
 std::vector<Step> readThrough() {
   std::string keys = "  ";
@@ -17,7 +17,7 @@ std::vector<Step> readThrough() {
 
   std::vector<Step> steps;
   console::TextScreen screen;
-  testing::ScriptedKeyboard keyboard(testing::typed(keys));
+  ScriptedKeyboard keyboard(typed(keys));
   keyboard.beforePoll = [&](std::size_t next) {
     steps.push_back(Step{next == 0 ? std::string() : std::string(1, keys[next - 1]), screen});
   };
@@ -27,4 +27,4 @@ std::vector<Step> readThrough() {
   return steps;
 }
 
-}  // namespace nightjar::bench
+}  // namespace nightjar::testing

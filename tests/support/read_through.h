@@ -6,7 +6,7 @@
 #include "console/key_string.h"
 #include "console/text_screen.h"
 
-namespace nightjar::bench {
+namespace nightjar::testing {
 
 // One step of the read-through: the key typed and the screen the reader then waits on.
 struct Step {
@@ -18,4 +18,4 @@ struct Step {
 // menu after each, and Q, with the screen expected after each key (worked out on the model).
 std::vector<Step> readThrough();
 
-}  // namespace nightjar::bench
+}  // namespace nightjar::testing

@@ -1,0 +1,81 @@
+// The browser host: runs the reader's flow as WebAssembly. The page's script (page.js) sends
+// key events and taps in through the exported functions below; the flow's waits show the screen
+// and then sleep on a promise, through Asyncify, until one of those calls has queued input.
+// While a wait sleeps nothing of the reader runs: no timers, no animation frames.
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+
+#include "console/text_screen.h"
+#include "content/issue.h"
+#include "reader/flow.h"
+#include "reader/prompts.h"
+#include "web/screen_markup.h"
+#include "web/web_keyboard.h"
+
+// clang-format off
+EM_JS(void, nightjarPresent, (const char* markup, int length), {
+  Module.nightjarPage.present(UTF8ToString(markup, length));
+});
+EM_ASYNC_JS(void, nightjarWaitForInput, (), {
+  await new Promise(function(resolve) { Module.nightjarPage.wake = resolve; });
+});
+EM_JS(void, nightjarEnded, (), {
+  Module.nightjarPage.ended();
+});
+// clang-format on
+
+namespace {
+
+using nightjar::console::TextScreen;
+
+class BrowserPage : public nightjar::web::Page {
+ public:
+  void present(const TextScreen& screen) override {
+    if (screen.generation() == shown_) return;
+    shown_ = screen.generation();
+    const std::string markup = nightjar::web::screenMarkup(screen);
+    nightjarPresent(markup.data(), static_cast<int>(markup.size()));
+  }
+  void waitForInput() override { nightjarWaitForInput(); }
+
+ private:
+  std::uint64_t shown_ = ~std::uint64_t{0};
+};
+
+// Static, not on main's stack: the exported functions reach them while the flow sleeps.
+TextScreen screen;
+BrowserPage page;
+nightjar::web::WebKeyboard keyboard(page, screen, nightjar::content::theIssue());
+
+}  // namespace
+
+extern "C" {
+
+// A keydown; returns 1 when the page takes the key and cancels the browser's default action.
+EMSCRIPTEN_KEEPALIVE int nightjar_key_down(const char* key, const char* code, int flags) {
+  return keyboard.keyDown(nightjar::web::keyEvent(key, code, static_cast<unsigned>(flags))) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void nightjar_key_up(const char* key, const char* code, int flags) {
+  keyboard.keyUp(nightjar::web::keyEvent(key, code, static_cast<unsigned>(flags)));
+}
+
+// A tap on the cell at row, column (from 1); returns 1 when it stood for a key.
+EMSCRIPTEN_KEEPALIVE int nightjar_tap(int row, int column) {
+  return keyboard.tap(row, column) ? 1 : 0;
+}
+
+}  // extern "C"
+
+int main() {
+  nightjar::reader::Prompts prompts(screen, keyboard);
+  nightjar::reader::run(prompts, nightjar::content::theIssue());
+  // The closing screen stays; from here on the page's keys are the browser's again.
+  keyboard.close();
+  page.present(screen);
+  nightjarEnded();
+  return 0;
+}

@@ -1,0 +1,42 @@
+#include "web/web_keyboard.h"
+
+#include "web/tap_targets.h"
+
+namespace nightjar::web {
+
+console::KeyString WebKeyboard::pollKey() {
+  if (queue_.empty()) return console::kNoKey;
+  const console::KeyString key = queue_.front();
+  queue_.pop_front();
+  return key;
+}
+
+void WebKeyboard::awaitInput() {
+  page_.present(screen_);
+  while (queue_.empty()) page_.waitForInput();
+}
+
+bool WebKeyboard::keyDown(const KeyEvent& event) {
+  if (closed_) return false;
+  const KeyAction action = keys_.keyDown(event);
+  queue(action.key);
+  return action.taken;
+}
+
+void WebKeyboard::keyUp(const KeyEvent& event) {
+  if (!closed_) queue(keys_.keyUp(event));
+}
+
+bool WebKeyboard::tap(int row, int column) {
+  if (closed_) return false;
+  const console::KeyString key = keyForTap(screen_, issue_, row, column);
+  queue(key);
+  return !key.empty();
+}
+
+void WebKeyboard::queue(console::KeyString key) {
+  // A keystroke without a PC result is taken and gives nothing, as the PC's queue drops it.
+  if (!key.empty()) queue_.push_back(key);
+}
+
+}  // namespace nightjar::web

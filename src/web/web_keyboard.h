@@ -1,0 +1,53 @@
+#pragma once
+
+#include <deque>
+
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+#include "reader/flow.h"
+#include "web/browser_keys.h"
+
+namespace nightjar::web {
+
+// What the keyboard needs from the page: show the screen, and hand control back to the browser
+// until a key or tap has arrived.
+class Page {
+ public:
+  virtual ~Page() = default;
+  virtual void present(const console::TextScreen& screen) = 0;
+  virtual void waitForInput() = 0;
+};
+
+// The browser's keyboard queue. Key events and taps are turned into key strings as they come and
+// kept in the order they came, so keys typed while a screen is drawn answer the next waits.
+class WebKeyboard : public console::Keyboard {
+ public:
+  WebKeyboard(Page& page, const console::TextScreen& screen, const reader::Issue& issue)
+      : page_(page), screen_(screen), issue_(issue) {}
+
+  console::KeyString pollKey() override;
+  // Hands the screen to the page to show, then yields to the browser until input has come.
+  void awaitInput() override;
+
+  // A key press; true when the page takes it (and so cancels the browser's default action).
+  bool keyDown(const KeyEvent& event);
+  void keyUp(const KeyEvent& event);
+  // A tap on a cell, as the key the cell shows; true when it stands for one.
+  bool tap(int row, int column);
+
+  // After the issue has ended, keys and taps go to the browser as on any page.
+  void close() { closed_ = true; }
+  [[nodiscard]] bool closed() const { return closed_; }
+
+ private:
+  void queue(console::KeyString key);
+
+  Page& page_;
+  const console::TextScreen& screen_;
+  const reader::Issue& issue_;
+  BrowserKeys keys_;
+  std::deque<console::KeyString> queue_;
+  bool closed_ = false;
+};
+
+}  // namespace nightjar::web

@@ -1,0 +1,93 @@
+#include "web/web_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "content/issue.h"
+#include "reader/prompts.h"
+#include "support/key_text.h"
+
+namespace nightjar::web {
+namespace {
+
+using testing::ch;
+
+// A page that records what it was shown, and at each wait delivers the next burst of input.
+class FakePage : public Page {
+ public:
+  void present(const console::TextScreen& screen) override { shown.push_back(screen.generation()); }
+  void waitForInput() override {
+    ++waits;
+    if (next == bursts.size()) {
+      ADD_FAILURE() << "the reader waited with nothing left to type";
+      throw console::SessionEnded(1);
+    }
+    bursts[next++]();
+  }
+
+  std::vector<std::function<void()>> bursts;
+  std::size_t next = 0;
+  std::vector<std::uint64_t> shown;
+  int waits = 0;
+};
+
+KeyEvent key(std::string_view k, std::string_view code) {
+  KeyEvent e;
+  e.key = k;
+  e.code = code;
+  return e;
+}
+
+// Keys typed in one burst answer the waits that follow, in order, without waiting again.
+TEST(WebKeyboard, TypedAheadKeysAnswerTheNextWaitsInOrder) {
+  console::TextScreen screen;
+  FakePage page;
+  WebKeyboard keyboard(page, screen, content::theIssue());
+  reader::Prompts prompts(screen, keyboard);
+  page.bursts.push_back([&] {
+    EXPECT_TRUE(keyboard.keyDown(key(" ", "Space")));
+    EXPECT_TRUE(keyboard.keyDown(key("Escape", "Escape")));
+    EXPECT_TRUE(keyboard.keyDown(key("Shift", "ShiftLeft")) == false);
+    EXPECT_TRUE(keyboard.keyDown(key("ArrowUp", "ArrowUp")));  // ignored on the menu
+    EXPECT_TRUE(keyboard.keyDown(key("q", "KeyQ")));
+  });
+  reader::run(prompts, content::theIssue());
+  EXPECT_EQ(page.waits, 1);
+  EXPECT_EQ(page.shown.size(), 1U);  // only the description screen had to be shown
+}
+
+TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
+  console::TextScreen screen;
+  FakePage page;
+  WebKeyboard keyboard(page, screen, content::theIssue());
+  reader::Prompts prompts(screen, keyboard);
+  page.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(5, 5)); });  // description: continue
+  page.bursts.push_back([&] {
+    EXPECT_TRUE(keyboard.tap(1, 1));   // poem: continue
+    EXPECT_FALSE(keyboard.tap(0, 0));  // nowhere
+  });
+  page.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(23, 7)); });  // the menu's Q
+  reader::run(prompts, content::theIssue());
+  EXPECT_EQ(page.waits, 3);
+  keyboard.close();
+  EXPECT_FALSE(keyboard.keyDown(key("a", "KeyA")));
+  EXPECT_FALSE(keyboard.tap(5, 5));
+  EXPECT_TRUE(keyboard.pollKey().empty());
+}
+
+TEST(WebKeyboard, KeysWithoutAResultAreTakenButQueueNothing) {
+  console::TextScreen screen;
+  FakePage page;
+  WebKeyboard keyboard(page, screen, content::theIssue());
+  KeyEvent altEscape = key("Escape", "Escape");
+  altEscape.alt = true;
+  EXPECT_TRUE(keyboard.keyDown(altEscape));
+  EXPECT_TRUE(keyboard.pollKey().empty());
+  EXPECT_TRUE(keyboard.keyDown(key("F1", "F1")));
+  EXPECT_EQ(keyboard.pollKey(), testing::ext(0x3B));
+}
+
+}  // namespace
+}  // namespace nightjar::web
