@@ -64,7 +64,11 @@ void Display::handBack() {
       out += "\x1b[0m\x1b[H\x1b[2J";
       out += FrameEncoder::endSequence(console::Cursor{1, 1});
     } else {
-      out += FrameEncoder::endSequence(screen_.cursor());
+      // The model's cursor is in the text area at every wait and after the closing screen; were
+      // it ever on row 25, a 24-row window has no such row to put it on.
+      console::Cursor cursor = screen_.cursor();
+      cursor.row = std::min(cursor.row, shownRows());
+      out += FrameEncoder::endSequence(cursor);
     }
     begun_ = false;
     kittyPushed_ = false;

@@ -41,11 +41,11 @@ Finished runWith(const std::vector<std::string>& args) {
   options.stdoutFd = out[1];
   options.stderrFd = err[1];
   if (!pty.start(options)) return run;
-  run.out = readAll(out[0]);
-  run.err = readAll(err[0]);
+  run.out = readAll(out[0], kHangLimit);
+  run.err = readAll(err[0], kHangLimit);
   ::close(out[0]);
   ::close(err[0]);
-  run.status = pty.waitExit();
+  run.status = pty.waitExit(kHangLimit);
   run.terminal = pty.output();
   run.settingsKept = sameSettings(pty.settings(), pty.initialSettings());
   return run;

@@ -71,7 +71,8 @@ bool showsModel(const ShownScreen& shown, const console::TextScreen& model) {
 }
 
 void waitForModel(TmuxPane& pane, const console::TextScreen& model) {
-  EXPECT_TRUE(pane.waitForScreen([&](const ShownScreen& s) { return showsModel(s, model); }))
+  EXPECT_TRUE(
+      pane.waitForScreen([&](const ShownScreen& s) { return showsModel(s, model); }, kHangLimit))
       << differenceFrom(pane.capture(), model);
 }
 
@@ -97,7 +98,7 @@ TEST(Tmux80x24, EveryScreenOfTheIssueShowsWholeAndMatchesItsGolden) {
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(goldens, 0) << "no golden snapshot matched a step of the read-through";
-  EXPECT_EQ(pane.waitExit(), 0);
+  EXPECT_EQ(pane.waitExit(kHangLimit), 0);
 }
 
 // After Q the closing screen stays whole, the cursor at row 8, and the shell's prompt lands
@@ -110,17 +111,16 @@ TEST(Tmux80x24, QuitLeavesTheClosingScreenWholeWithTheShellPromptBelowIt) {
   ASSERT_TRUE(pane.start());
   waitForModel(pane, screenAfter(""));
   pane.type("  q");
-  EXPECT_EQ(pane.waitExit(), 0);
+  EXPECT_EQ(pane.waitExit(kHangLimit), 0);
   const console::TextScreen closing = screenAfter("  q");
   ASSERT_EQ(closing.cursor().row, 8);
-  EXPECT_TRUE(pane.waitForScreen([&](const ShownScreen& s) {
-    return s.text(8) == "nightjar-test$";
-  })) << pane.capture().all();
+  EXPECT_TRUE(pane.waitForScreen(
+      [&](const ShownScreen& s) { return s.text(8) == "nightjar-test$"; }, kHangLimit))
+      << pane.capture().all();
   const ShownScreen shown = pane.capture();
   for (int r = 1; r < 8; ++r) {
-    EXPECT_EQ(shown.text(r) + std::string(80 - shown.text(r).size(), ' '),
-              testing::rowText(closing, r))
-        << "row " << r;
+    const std::string want = testing::rowText(closing, r);
+    EXPECT_EQ(shown.text(r), want.substr(0, want.find_last_not_of(' ') + 1)) << "row " << r;
   }
   for (int r = 9; r <= kWindowRows; ++r) EXPECT_EQ(shown.text(r), "") << "row " << r;
   const auto cursor = pane.cursor();
@@ -159,17 +159,20 @@ TEST_P(Tmux80x24Resize, ToTwentyFourRowsAndBackChangesNothingVisible) {
   pane.resize(80, 24);
   waitForModel(pane, model);
   pane.resize(80, 23);
-  EXPECT_TRUE(pane.waitForScreen([](const ShownScreen& s) {
-    const std::string all = s.all();
-    return all.find("at least 80x24") != std::string::npos &&
-           all.find("It is 80x23 now.") != std::string::npos;
-  })) << pane.capture().all();
+  EXPECT_TRUE(pane.waitForScreen(
+      [](const ShownScreen& s) {
+        const std::string all = s.all();
+        return all.find("at least 80x24") != std::string::npos &&
+               all.find("It is 80x23 now.") != std::string::npos;
+      },
+      kHangLimit))
+      << pane.capture().all();
   pane.resize(80, 24);
   waitForModel(pane, model);
   EXPECT_EQ(pane.capture().all(), before);
 
   pane.type("nq");  // N leaves an article for the menu, where it is ignored; Q ends
-  EXPECT_TRUE(pane.waitExit().has_value());
+  EXPECT_TRUE(pane.waitExit(kHangLimit).has_value());
   EXPECT_EQ(pane.settingsAfter(), pane.settingsBefore());
 }
 
@@ -200,7 +203,7 @@ TEST(Pty80x24, ReadsTheWholeIssueWithoutEverScrolling) {
       return replayDifference(out, model).empty();
     })) << replayDifference(pty.output(), model);
   }
-  const auto status = pty.waitExit();
+  const auto status = pty.waitExit(kHangLimit);
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
   testing::VtModel vt(kWindowRows);
   ASSERT_EQ(vt.feed(pty.output()), "");
@@ -258,7 +261,7 @@ TEST_P(Pty80x24End, LeavesTheWindowUnscrolled) {
     case WayOut::Crash:
       break;
   }
-  const auto status = pty.waitExit();
+  const auto status = pty.waitExit(kHangLimit);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
   testing::VtModel vt(kWindowRows);
