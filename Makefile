@@ -75,6 +75,17 @@ web-serve: web
 	@echo "The issue is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
 
+# The web edition end to end in the system's headless Chromium (puppeteer-core from npm drives
+# it), against the golden screens and the reader's own model of every screen.
+WEB_NODE_MODULES = tests/web/node_modules/.package-lock.json
+$(WEB_NODE_MODULES): tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
+
+web-test: web $(WEB_NODE_MODULES)
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS) --target nightjar_web_expected
+	cd tests/web && node --test e2e/
+
 # build/nightjar-web-<version>.tar.gz: the folder to put on any web server.
 web-package: web
 	tar -C build -czf build/nightjar-web-$(VERSION).tar.gz --owner=0 --group=0 \

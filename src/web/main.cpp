@@ -1,7 +1,8 @@
 // The browser host: runs the reader's flow as WebAssembly. The page's script (page.js) sends
-// key events and taps in through the exported functions below; the flow's waits show the screen
-// and then sleep on a promise, through Asyncify, until one of those calls has queued input.
-// While a wait sleeps nothing of the reader runs: no timers, no animation frames.
+// key events and taps in through the exported functions below, called directly (ccall would
+// take the sleeping flow's Asyncify state for its own and hand back a promise); the flow's waits
+// show the screen and then sleep on a promise, through Asyncify, until one of those calls has
+// queued input. While a wait sleeps nothing of the reader runs: no timers, no animation frames.
 
 #include <emscripten.h>
 
@@ -52,15 +53,33 @@ nightjar::web::WebKeyboard keyboard(page, screen, nightjar::content::theIssue())
 
 }  // namespace
 
+// The page writes a key event's `key` and `code` here (as UTF-8, NUL-terminated) before it
+// calls nightjar_key_down or nightjar_key_up: no allocation per key.
+constexpr int kKeyTextSize = 64;
+char keyText[kKeyTextSize];
+char codeText[kKeyTextSize];
+
 extern "C" {
 
-// A keydown; returns 1 when the page takes the key and cancels the browser's default action.
-EMSCRIPTEN_KEEPALIVE int nightjar_key_down(const char* key, const char* code, int flags) {
-  return keyboard.keyDown(nightjar::web::keyEvent(key, code, static_cast<unsigned>(flags))) ? 1 : 0;
+EMSCRIPTEN_KEEPALIVE char* nightjar_key_text() {
+  return keyText;
+}
+EMSCRIPTEN_KEEPALIVE char* nightjar_code_text() {
+  return codeText;
+}
+EMSCRIPTEN_KEEPALIVE int nightjar_key_text_size() {
+  return kKeyTextSize;
 }
 
-EMSCRIPTEN_KEEPALIVE void nightjar_key_up(const char* key, const char* code, int flags) {
-  keyboard.keyUp(nightjar::web::keyEvent(key, code, static_cast<unsigned>(flags)));
+// A keydown; returns 1 when the page takes the key and cancels the browser's default action.
+EMSCRIPTEN_KEEPALIVE int nightjar_key_down(int flags) {
+  return keyboard.keyDown(nightjar::web::keyEvent(keyText, codeText, static_cast<unsigned>(flags)))
+             ? 1
+             : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void nightjar_key_up(int flags) {
+  keyboard.keyUp(nightjar::web::keyEvent(keyText, codeText, static_cast<unsigned>(flags)));
 }
 
 // A tap on the cell at row, column (from 1); returns 1 when it stood for a key.

@@ -55,7 +55,11 @@
     },
   };
   Module.nightjarPage = page;
+  var keyText, codeText, textSize;
   Module.onRuntimeInitialized = function () {
+    keyText = Module._nightjar_key_text();
+    codeText = Module._nightjar_code_text();
+    textSize = Module._nightjar_key_text_size();
     ready = true;
     early.forEach(function (k) { keyDown(k[0], k[1], k[2]); });
     early = [];
@@ -76,9 +80,14 @@
         (selection && !selection.isCollapsed ? 64 : 0);
   }
 
+  function setKey(key, code) {
+    Module.stringToUTF8(key, keyText, textSize);
+    Module.stringToUTF8(code, codeText, textSize);
+  }
+
   function keyDown(key, code, flags) {
-    var taken = Module.ccall("nightjar_key_down", "number", ["string", "string", "number"],
-                             [key, code, flags]);
+    setKey(key, code);
+    var taken = Module._nightjar_key_down(flags);
     wake();
     return taken;
   }
@@ -93,8 +102,8 @@
   });
   document.addEventListener("keyup", function (e) {
     if (!open || !ready || e.key !== "Alt") return;
-    Module.ccall("nightjar_key_up", null, ["string", "string", "number"],
-                 [e.key, e.code, modifiers(e)]);
+    setKey(e.key, e.code);
+    Module._nightjar_key_up(modifiers(e));
     wake();
   });
   grid.addEventListener("click", function (e) {
@@ -104,7 +113,7 @@
     var box = grid.getBoundingClientRect();
     var column = Math.floor((e.clientX - box.left) / (box.width / 80)) + 1;
     var row = Math.floor((e.clientY - box.top) / (box.height / 25)) + 1;
-    if (Module.ccall("nightjar_tap", "number", ["number", "number"], [row, column])) {
+    if (Module._nightjar_tap(row, column)) {
       e.preventDefault();
     }
     wake();
