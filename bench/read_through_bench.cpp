@@ -19,7 +19,7 @@
 #include "console/cp437.h"
 #include "ncurses_reference.h"
 #include "support/read_through.h"
-#include "support/vt_model.h"
+#include "support/vterm_terminal.h"
 #include "terminal/frame_encoder.h"
 
 namespace {
@@ -51,8 +51,8 @@ struct ReaderRun {
   std::string failure;
 };
 
-// Reads from the reader until the terminal model shows `want`; returns the bytes it took.
-bool readUntil(int master, testing::VtModel& vt, const console::TextScreen& want,
+// Reads from the reader until libvterm shows `want`; returns the bytes it took.
+bool readUntil(int master, testing::VtermTerminal& vt, const console::TextScreen& want,
                std::size_t& bytes, std::string& failure) {
   char buf[65536];
   while (!vt.differenceFrom(want).empty()) {
@@ -68,7 +68,7 @@ bool readUntil(int master, testing::VtModel& vt, const console::TextScreen& want
     }
     bytes += static_cast<std::size_t>(n);
     if (const std::string err = vt.feed({buf, static_cast<std::size_t>(n)}); !err.empty()) {
-      failure = "output the terminal model does not understand: " + err;
+      failure = "output libvterm does not take: " + err;
       return false;
     }
   }
@@ -88,7 +88,7 @@ ReaderRun runReader(const std::vector<testing::Step>& steps, double idleSeconds)
     ::execl(NIGHTJAR_BINARY, "nightjar", static_cast<char*>(nullptr));
     std::_Exit(127);
   }
-  testing::VtModel vt;
+  testing::VtermTerminal vt;
   std::size_t bytes = 0;
   if (!readUntil(master, vt, steps[0].screen, bytes, run.failure)) return run;
   run.startupMs = msSince(t0);

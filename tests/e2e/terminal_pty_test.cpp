@@ -1,6 +1,6 @@
 // The real binary on a pseudo-terminal: its settings while it runs and after, how it ends on
 // every way out (keys, end of input, signals, stops, hang-up, crash, output errors), and the
-// raw bytes it sends, replayed into a small terminal model.
+// raw bytes it sends, replayed into libvterm.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,7 +17,7 @@
 #include "content/issue.h"
 #include "e2e/expected_screen.h"
 #include "e2e/pty_harness.h"
-#include "support/vt_model.h"
+#include "support/vterm_terminal.h"
 
 namespace nightjar::e2e {
 namespace {
@@ -32,7 +32,7 @@ constexpr std::string_view kCursorShown = "\x1b[?25h";
 
 // Replays everything the reader sent; "" when the terminal then shows exactly `expected`.
 std::string replayDifference(const std::string& output, const console::TextScreen& expected) {
-  testing::VtModel vt;
+  testing::VtermTerminal vt;
   if (std::string error = vt.feed(output); !error.empty()) return "replay: " + error;
   return vt.differenceFrom(expected);
 }
@@ -123,7 +123,7 @@ TEST(PtyReader, RunsInRawModeAndHandsBackExactlyWhatItFound) {
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
   const console::TextScreen closing = screenAfter(keys);
   EXPECT_EQ(replayDifference(pty.output(), closing), "");
-  testing::VtModel vt;
+  testing::VtermTerminal vt;
   ASSERT_EQ(vt.feed(pty.output()), "");
   EXPECT_TRUE(vt.cursorVisible());
   EXPECT_TRUE(vt.autowrap());
@@ -406,7 +406,7 @@ TEST(PlainReader, SendsEveryWaitsScreenDownAPipeAndAsksNothing) {
 
   EXPECT_EQ(stream.find("\x1b[c"), std::string::npos);
   EXPECT_EQ(stream.find("\x1b[?u"), std::string::npos);
-  testing::VtModel vt;
+  testing::VtermTerminal vt;
   ASSERT_EQ(vt.feed(stream), "");
   EXPECT_EQ(vt.differenceFrom(screenAfter(" ")), "");
   EXPECT_TRUE(vt.cursorVisible());

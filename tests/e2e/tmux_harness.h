@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "console/cp437.h"
 #include "console/text_screen.h"
 #include "e2e/pty_harness.h"
+#include "support/ansi_colour.h"
 
 namespace nightjar::e2e {
 
@@ -61,8 +61,7 @@ struct ShownScreen {
 
 // Parses `capture-pane -p -e` output: UTF-8 text with SGR sequences wherever attributes change.
 inline ShownScreen parseCapture(std::string_view captured) {
-  static constexpr std::array<int, 8> kPcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-  auto pc = [](int ansi) { return ansi < 8 ? kPcOfAnsi[ansi] : 8 + kPcOfAnsi[ansi - 8]; };
+  auto pc = testing::pcColourOfAnsi;
   ShownScreen screen;
   screen.rows.emplace_back();
   int fg = -1;

@@ -18,7 +18,7 @@
 #include "e2e/pty_harness.h"
 #include "e2e/tmux_harness.h"
 #include "support/screen_snapshot.h"
-#include "support/vt_model.h"
+#include "support/vterm_terminal.h"
 
 namespace nightjar::e2e {
 namespace {
@@ -182,9 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, Tmux80x24Resize,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Replays everything the reader sent into a 24-row terminal; "" when that shows `expected` and
-// nothing in the stream scrolled the window or placed the cursor below its last row.
+// nothing in the stream scrolled the window (a row meant for below it would land on row 24).
 std::string replayDifference(const std::string& output, const console::TextScreen& expected) {
-  testing::VtModel vt(kWindowRows);
+  testing::VtermTerminal vt(kWindowRows);
   if (std::string error = vt.feed(output); !error.empty()) return "replay: " + error;
   return vt.differenceFrom(expected);
 }
@@ -205,7 +205,7 @@ TEST(Pty80x24, ReadsTheWholeIssueWithoutEverScrolling) {
   }
   const auto status = pty.waitExit(kHangLimit);
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
-  testing::VtModel vt(kWindowRows);
+  testing::VtermTerminal vt(kWindowRows);
   ASSERT_EQ(vt.feed(pty.output()), "");
   EXPECT_TRUE(vt.cursorVisible());
   EXPECT_EQ(vt.row(), 8);
@@ -264,7 +264,7 @@ TEST_P(Pty80x24End, LeavesTheWindowUnscrolled) {
   const auto status = pty.waitExit(kHangLimit);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
-  testing::VtModel vt(kWindowRows);
+  testing::VtermTerminal vt(kWindowRows);
   ASSERT_EQ(vt.feed(pty.output()), "") << ::testing::PrintToString(pty.output());
   EXPECT_TRUE(vt.cursorVisible());
   const console::TextScreen model = screenAfter(typed);

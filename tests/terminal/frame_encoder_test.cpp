@@ -5,18 +5,18 @@
 #include <random>
 #include <string>
 
-#include "support/vt_model.h"
+#include "support/vterm_terminal.h"
 
 namespace nightjar::terminal {
 namespace {
 
 using namespace nightjar::console;
 
-using testing::VtModel;
+using testing::VtermTerminal;
 
-// Replays every frame into a terminal model and checks it shows what the screen model holds.
-// `rows` is the window's height: in a 24-row window row 25 is not drawn, and the model fails
-// the replay on anything that would place the cursor there or scroll.
+// Replays every frame into libvterm and checks it shows what the screen model holds. `rows` is
+// the window's height: in a 24-row window row 25 is not drawn (the terminal would put it over
+// row 24), and the replay fails on anything that scrolls.
 class Replay {
  public:
   explicit Replay(int rows = kRows) : rows_(rows), vt_(rows) {
@@ -30,12 +30,12 @@ class Replay {
     return bytes;
   }
   FrameEncoder& encoder() { return encoder_; }
-  VtModel& vt() { return vt_; }
+  VtermTerminal& vt() { return vt_; }
 
  private:
   int rows_;
   FrameEncoder encoder_;
-  VtModel vt_;
+  VtermTerminal vt_;
 };
 
 // A window of the PC's 25 rows, and the 24 rows of a new terminal window.
@@ -124,7 +124,7 @@ TEST_P(FrameEncoderInWindow, RandomScreensReplayExactly) {
 }
 
 TEST(FrameEncoder, HandingBackShowsTheCursorAtTheModelsCursor) {
-  VtModel vt;
+  VtermTerminal vt;
   ASSERT_EQ(vt.feed(FrameEncoder::beginSequence()), "");
   ASSERT_EQ(vt.feed(FrameEncoder::endSequence(Cursor{8, 1})), "");
   EXPECT_TRUE(vt.cursorVisible());

@@ -1,0 +1,194 @@
+#include "support/vterm_terminal.h"
+
+#include <vterm.h>
+
+#include <string>
+
+#include "console/cp437.h"
+#include "support/ansi_colour.h"
+
+namespace nightjar::testing {
+
+namespace {
+
+std::string utf8(std::uint32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// A palette colour as a PC colour number, or -1 for the terminal's default or a colour the PC
+// does not have.
+int pcColour(const VTermColor& c) {
+  if (!VTERM_COLOR_IS_INDEXED(&c) || (c.type & VTERM_COLOR_DEFAULT_MASK) != 0) return -1;
+  if (c.indexed.idx >= 16) return -1;
+  return pcColourOfAnsi(c.indexed.idx);
+}
+
+VTerm* newTerminal(int rows, int columns, const VTermScreenCallbacks* callbacks,
+                   const VTermParserCallbacks* fallbacks, void* user) {
+  VTerm* vt = vterm_new(rows, columns);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  if (callbacks != nullptr) vterm_screen_set_callbacks(screen, callbacks, user);
+  if (fallbacks != nullptr) vterm_screen_set_unrecognised_fallbacks(screen, fallbacks, user);
+  vterm_screen_reset(screen, 1);
+  // Answers to queries (device attributes) go nowhere.
+  vterm_output_set_callback(
+      vt, [](const char*, std::size_t, void*) {}, nullptr);
+  return vt;
+}
+
+}  // namespace
+
+struct VtermTerminal::Callbacks {
+  static VtermTerminal& self(void* user) { return *static_cast<VtermTerminal*>(user); }
+
+  static int settermprop(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) self(user).cursorVisible_ = value->boolean != 0;
+    return 1;
+  }
+  // A row pushed off the top into the scrollback: the window scrolled.
+  static int pushline(int, const VTermScreenCell*, void* user) {
+    if (self(user).problem_.empty()) self(user).problem_ = "the window scrolled";
+    return 1;
+  }
+  static int control(unsigned char byte, void* user) {
+    if (self(user).problem_.empty()) {
+      self(user).problem_ = "a control byte libvterm does not handle: " + std::to_string(byte);
+    }
+    return 1;
+  }
+  static int csi(const char* leader, const long args[], int argcount, const char* intermediate,
+                 char command, void* user) {
+    const std::string lead = leader != nullptr ? leader : "";
+    // The kitty keyboard protocol: CSI ? u asks for its flags, CSI > 1 u pushes a level, CSI < u
+    // pops it.
+    const bool kitty = command == 'u' && (intermediate == nullptr || *intermediate == 0) &&
+                       (lead == "?" || lead == ">" || lead == "<");
+    if (!kitty && self(user).problem_.empty()) {
+      std::string sequence = "CSI " + lead;
+      for (int i = 0; i < argcount; ++i) {
+        if (i > 0) sequence += ';';
+        if (!CSI_ARG_IS_MISSING(args[i])) sequence += std::to_string(CSI_ARG(args[i]));
+      }
+      sequence += std::string(intermediate != nullptr ? intermediate : "") + command;
+      self(user).problem_ = "a sequence libvterm does not handle: " + sequence;
+    }
+    return 1;
+  }
+  static int string(const char*, std::size_t, void* user) {
+    if (self(user).problem_.empty()) self(user).problem_ = "an OSC or DCS string";
+    return 1;
+  }
+};
+
+namespace {
+
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr,  // damage
+    nullptr,  // moverect
+    nullptr,  // movecursor
+    VtermTerminal::Callbacks::settermprop,
+    nullptr,  // bell
+    nullptr,  // resize
+    VtermTerminal::Callbacks::pushline,
+    nullptr,  // sb_popline
+};
+
+const VTermParserCallbacks kFallbacks = {
+    nullptr,  // text
+    VtermTerminal::Callbacks::control,
+    nullptr,  // escape
+    VtermTerminal::Callbacks::csi,
+    VtermTerminal::Callbacks::string,  // osc
+    VtermTerminal::Callbacks::string,  // dcs
+    nullptr,                           // resize
+};
+
+}  // namespace
+
+VtermTerminal::VtermTerminal(int rows, int columns)
+    : rows_(rows),
+      columns_(columns),
+      vt_(newTerminal(rows, columns, &kScreenCallbacks, &kFallbacks, this)) {}
+
+VtermTerminal::~VtermTerminal() { vterm_free(vt_); }
+
+std::string VtermTerminal::feed(std::string_view bytes) {
+  fed_.append(bytes);
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(vterm_obtain_screen(vt_));
+  return problem_;
+}
+
+int VtermTerminal::row() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int VtermTerminal::column() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+bool VtermTerminal::autowrap() const {
+  // libvterm keeps the mode to itself: replay everything into a second terminal and see where
+  // a character after the last column lands there.
+  VTerm* probe = newTerminal(rows_, columns_, nullptr, nullptr, nullptr);
+  vterm_input_write(probe, fed_.data(), fed_.size());
+  const std::string write = "\x1b[1;" + std::to_string(columns_) + "HXY";
+  vterm_input_write(probe, write.data(), write.size());
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(vterm_obtain_screen(probe), VTermPos{1, 0}, &cell);
+  const bool wrapped = cell.chars[0] == 'Y';
+  vterm_free(probe);
+  return wrapped;
+}
+
+std::string VtermTerminal::differenceFrom(const console::TextScreen& screen) const {
+  VTermScreen* vs = vterm_obtain_screen(vt_);
+  for (int r = 1; r <= rows_ && r <= console::kRows; ++r) {
+    for (int c = 1; c <= columns_ && c <= console::kColumns; ++c) {
+      VTermScreenCell got{};
+      vterm_screen_get_cell(vs, VTermPos{r - 1, c - 1}, &got);
+      const console::Cell& want = screen.at(r, c);
+      const std::string wantGlyph(console::kCp437Utf8[want.ch].view());
+      const std::string gotGlyph = got.chars[0] == 0 ? " " : utf8(got.chars[0]);
+      const int wantFg = want.fg & ~console::kBlinkBit;
+      const bool wantBlink = (want.fg & console::kBlinkBit) != 0;
+      std::string problem;
+      if (gotGlyph != wantGlyph || got.chars[1] != 0 || got.width != 1) {
+        problem = "shows '" + gotGlyph + "' where the model has '" + wantGlyph + "'";
+      } else if (want.ch != ' ' && (pcColour(got.fg) != wantFg || got.attrs.blink != wantBlink)) {
+        problem = "colour " + std::to_string(pcColour(got.fg)) + (got.attrs.blink ? " blinking" : "") +
+                  " where the model has " + std::to_string(wantFg) + (wantBlink ? " blinking" : "");
+      } else if (pcColour(got.bg) != console::kBlack) {
+        problem = "background " + std::to_string(pcColour(got.bg)) + ", not black";
+      } else if (got.attrs.bold || got.attrs.underline || got.attrs.italic || got.attrs.reverse ||
+                 got.attrs.strike || got.attrs.font != 0) {
+        problem = "an attribute the PC does not have (bold, underline, italic, reverse)";
+      }
+      if (!problem.empty()) return "row " + std::to_string(r) + " column " + std::to_string(c) + ": " + problem;
+    }
+  }
+  return {};
+}
+
+}  // namespace nightjar::testing

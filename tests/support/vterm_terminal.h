@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/text_screen.h"
+
+struct VTerm;
+
+namespace nightjar::testing {
+
+// libvterm, the terminal emulator that editors embed, as the terminal the reader's bytes are
+// replayed into: UTF-8, 80 columns, 25 rows or the 24 of a new terminal window. A test
+// compares what it then shows with what the screen model holds.
+//
+// The replay fails on any sequence libvterm does not handle, so the reader cannot quietly start
+// sending something new, except the kitty keyboard protocol's query, push and pop, which
+// libvterm does not speak and which every terminal without the protocol ignores. It fails too
+// on anything that scrolls the window.
+class VtermTerminal {
+ public:
+  explicit VtermTerminal(int rows = console::kRows, int columns = console::kColumns);
+  ~VtermTerminal();
+  VtermTerminal(const VtermTerminal&) = delete;
+  VtermTerminal& operator=(const VtermTerminal&) = delete;
+
+  // Returns an empty string, or what went wrong.
+  std::string feed(std::string_view bytes);
+
+  // The cursor, counted from 1.
+  [[nodiscard]] int row() const;
+  [[nodiscard]] int column() const;
+  [[nodiscard]] bool cursorVisible() const { return cursorVisible_; }
+  // Whether a character written past the last column goes on at the start of the next row.
+  [[nodiscard]] bool autowrap() const;
+
+  // "" when every cell of the window shows the model's: its glyph, its colour and blinking
+  // (blanks whatever colour), on black, with no other attribute.
+  [[nodiscard]] std::string differenceFrom(const console::TextScreen& screen) const;
+
+  struct Callbacks;  // libvterm's callbacks, which note what the replay saw
+
+ private:
+  int rows_;
+  int columns_;
+  VTerm* vt_;
+  std::string fed_;
+  std::string problem_;
+  bool cursorVisible_ = true;
+};
+
+}  // namespace nightjar::testing
