@@ -127,7 +127,9 @@ VtermTerminal::VtermTerminal(int rows, int columns)
       columns_(columns),
       vt_(newTerminal(rows, columns, &kScreenCallbacks, &kFallbacks, this)) {}
 
-VtermTerminal::~VtermTerminal() { vterm_free(vt_); }
+VtermTerminal::~VtermTerminal() {
+  vterm_free(vt_);
+}
 
 std::string VtermTerminal::feed(std::string_view bytes) {
   fed_.append(bytes);
@@ -177,15 +179,17 @@ std::string VtermTerminal::differenceFrom(const console::TextScreen& screen) con
       if (gotGlyph != wantGlyph || got.chars[1] != 0 || got.width != 1) {
         problem = "shows '" + gotGlyph + "' where the model has '" + wantGlyph + "'";
       } else if (want.ch != ' ' && (pcColour(got.fg) != wantFg || got.attrs.blink != wantBlink)) {
-        problem = "colour " + std::to_string(pcColour(got.fg)) + (got.attrs.blink ? " blinking" : "") +
-                  " where the model has " + std::to_string(wantFg) + (wantBlink ? " blinking" : "");
+        problem = "colour " + std::to_string(pcColour(got.fg)) +
+                  (got.attrs.blink ? " blinking" : "") + " where the model has " +
+                  std::to_string(wantFg) + (wantBlink ? " blinking" : "");
       } else if (pcColour(got.bg) != console::kBlack) {
         problem = "background " + std::to_string(pcColour(got.bg)) + ", not black";
       } else if (got.attrs.bold || got.attrs.underline || got.attrs.italic || got.attrs.reverse ||
                  got.attrs.strike || got.attrs.font != 0) {
         problem = "an attribute the PC does not have (bold, underline, italic, reverse)";
       }
-      if (!problem.empty()) return "row " + std::to_string(r) + " column " + std::to_string(c) + ": " + problem;
+      if (!problem.empty())
+        return "row " + std::to_string(r) + " column " + std::to_string(c) + ": " + problem;
     }
   }
   return {};
