@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 
 .PHONY: all build run test asan fuzz bench format format-check package screenshots clean \
-	web web-serve web-test web-bench web-package
+	web web-serve web-tools web-test web-bench web-package
 
 all: build
 
@@ -51,11 +51,13 @@ format-check:
 package: build
 	cd build/release && cpack -G DEB
 
-# The README's pictures, drawn afresh from the reader's own screens (PNGs need rsvg-convert).
-screenshots:
+# The README's pictures, drawn afresh from the reader's own screens (PNGs need rsvg-convert),
+# and the web edition's page as headless Chromium shows it.
+screenshots: web-tools
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS) --target nightjar_screenshot
 	./tools/make-screenshots build/debug/tools/nightjar_screenshot docs/screenshots
+	node tools/web-screenshot.mjs docs/screenshots/web.png
 
 # The web edition: build/web holds index.html, nightjar.js, nightjar.wasm and the font. Needs
 # emscripten (with NODE_PATH set as Debian's package needs), fonttools and fonts-dejavu-core.
@@ -75,16 +77,30 @@ web-serve: web
 	@echo "The issue is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
 
-# The web edition end to end in the system's headless Chromium (puppeteer-core from npm drives
-# it), against the golden screens and the reader's own model of every screen.
+# The web edition end to end in the system's headless Chromium, and in Firefox ESR where it is
+# installed (puppeteer-core from npm drives both), against the golden screens and the reader's
+# own model of every screen.
 WEB_NODE_MODULES = tests/web/node_modules/.package-lock.json
 $(WEB_NODE_MODULES): tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
 
-web-test: web $(WEB_NODE_MODULES)
+# What drives the page besides build/web: puppeteer-core, and the screens the model expects.
+web-tools: web $(WEB_NODE_MODULES)
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS) --target nightjar_web_expected
+
+web-test: web-tools
 	cd tests/web && node --test e2e/
+	@if command -v firefox-esr >/dev/null; then \
+	  echo "The same tests in Firefox ESR:"; \
+	  cd tests/web && NIGHTJAR_BROWSER=firefox node --test e2e/; \
+	else \
+	  echo "web-test: Firefox skipped (apt-get install firefox-esr to run the tests in it too)"; \
+	fi
+
+# The web edition's benchmark table: page weight, time to the first screen, idle CPU, key to screen.
+web-bench: web-tools
+	node bench/web_bench.mjs $(BENCH_IDLE_SECONDS)
 
 # build/nightjar-web-<version>.tar.gz: the folder to put on any web server.
 web-package: web

@@ -13,7 +13,10 @@ export const root = path.resolve(here, "../../..");
 export const webDir = process.env.NIGHTJAR_WEB_DIR || path.join(root, "build/web");
 const expectedTool = process.env.NIGHTJAR_WEB_EXPECTED ||
     path.join(root, "build/debug/tests/nightjar_web_expected");
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
+// NIGHTJAR_BROWSER=firefox runs the same tests in Firefox ESR over WebDriver BiDi.
+export const browserName = process.env.NIGHTJAR_BROWSER || "chrome";
+const executable = process.env.NIGHTJAR_BROWSER_PATH ||
+    (browserName === "firefox" ? "/usr/bin/firefox-esr" : "/usr/bin/chromium");
 
 // Long enough only to catch a hang: every wait below is for a state.
 export const LIMIT_MS = 10000;
@@ -47,8 +50,11 @@ export async function startServer(dir = webDir) {
 }
 
 export function launch() {
+  if (browserName === "firefox") {
+    return puppeteer.launch({ browser: "firefox", executablePath: executable, headless: true });
+  }
   return puppeteer.launch({
-    executablePath: chromium,
+    executablePath: executable,
     headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions"],
   });
@@ -156,9 +162,9 @@ export function scheduling(page) {
   return page.evaluate(() => ({ ...window.__nightjarScheduling }));
 }
 
-// Presses one key per character of `keys`, as a person types them: " " Space, "\r" Enter.
+// Presses one key per character of `keys`, as a person types them ("\r" is Enter).
 export async function type(page, keys) {
-  for (const ch of keys) await page.keyboard.press(ch === "\r" ? "Enter" : ch === " " ? "Space" : ch);
+  for (const ch of keys) await page.keyboard.press(ch === "\r" ? "Enter" : ch);
 }
 
 // Ctrl, Shift or Alt held around one key.

@@ -1,0 +1,179 @@
+// The web edition's benchmark in the system's headless Chromium, on this machine: page weight
+// until the first screen (compressed as a static server would send it), navigation start to
+// the first complete screen, the page's CPU while the reader waits at the menu, and the time
+// from a key to the next complete screen over a whole read-through. Prints a table.
+//
+//   node bench/web_bench.mjs [IDLE_SECONDS]     (make web-bench)
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { brotliCompressSync, constants, gzipSync } from "node:zlib";
+
+import {
+  expected, launch, openReader, scheduling, startServer, type, waitForScreen, webDir,
+} from "../tests/web/e2e/harness.js";
+
+const idleSeconds = Number(process.argv[2] || 5);
+const LOADS = 10;
+
+const median = (xs) => percentile(xs, 0.5);
+function percentile(xs, p) {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(p * s.length))];
+}
+
+const model = expected([""]);
+const server = await startServer();
+const browser = await launch();
+
+// Page weight: every response before the first screen showed, each file compressed as gzip -9
+// and brotli (what a static server with precompressed files sends; python's http.server
+// sends them as they are).
+async function pageWeight() {
+  const page = await browser.newPage();
+  await page.setCacheEnabled(false);
+  const files = [];
+  page.on("response", (r) => files.push(new URL(r.url()).pathname));
+  await page.goto(server.url);
+  await waitForScreen(page, model.after[""], "the first screen");
+  await page.evaluate(() => document.fonts.ready.then(() => true));
+  await page.close();
+  return files.map((f) => {
+    const body = readFileSync(path.join(webDir, f === "/" ? "index.html" : f.slice(1)));
+    return {
+      file: f,
+      raw: body.length,
+      // A file that compression would make larger (the WOFF2 font) goes as it is.
+      gzip: Math.min(body.length, gzipSync(body, { level: 9 }).length),
+      brotli: Math.min(body.length, brotliCompressSync(body, {
+        params: { [constants.BROTLI_PARAM_QUALITY]: 11 },
+      }).length),
+    };
+  });
+}
+
+// Navigation start to the first screen: in the DOM, with its font loaded, and painted (the
+// render time of the page's largest text, which Chromium reports once the font is in).
+async function firstScreen() {
+  const page = await browser.newPage();
+  await page.setCacheEnabled(false);
+  await page.evaluateOnNewDocument(() => {
+    window.__paints = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__paints.push(e.renderTime || e.startTime);
+    }).observe({ type: "largest-contentful-paint", buffered: true });
+  });
+  await page.goto(server.url);
+  await waitForScreen(page, model.after[""], "the first screen");
+  const t = await page.evaluate(async () => {
+    await document.fonts.ready;
+    const font = performance.getEntriesByType("resource").find((e) => e.name.includes("mono"));
+    const dom = performance.getEntriesByName("nightjar:screen")[0].startTime;
+    // Give the paint observer the frame after the screen: this is the bench's frame, not the
+    // page's; the page itself never asks for one.
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    return { dom, font: font ? font.responseEnd : 0, paint: Math.max(0, ...window.__paints) };
+  });
+  await page.close();
+  return { ...t, complete: Math.max(t.dom, t.font, t.paint) };
+}
+
+// The page's main thread while the reader waits at the menu.
+async function idle() {
+  const { page } = await openReader(browser, server.url);
+  await waitForScreen(page, model.after[""], "the first screen");
+  await type(page, "  ");
+  const menu = expected(["  "]).after["  "];
+  await waitForScreen(page, menu, "the menu");
+  const cdp = await page.createCDPSession();
+  await cdp.send("Performance.enable");
+  const metrics = async () => Object.fromEntries(
+      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+  const before = await metrics();
+  const calls = await scheduling(page);
+  await sleep(idleSeconds * 1000);  // the interval being measured
+  const after = await metrics();
+  const callsAfter = await scheduling(page);
+  await page.close();
+  const scheduled = Object.keys(calls).reduce((n, k) => n + callsAfter[k] - calls[k], 0);
+  return {
+    taskMs: (after.TaskDuration - before.TaskDuration) * 1000,
+    scriptMs: (after.ScriptDuration - before.ScriptDuration) * 1000,
+    scheduled,
+  };
+}
+
+// Key to the next complete screen: from the key event's time stamp until the reader's screen is
+// in the DOM and laid out (the bench wraps the page's present to force the layout and time it),
+// and until the next frame begins (the bench's own frame callback; frames come at 60 Hz).
+async function keyToScreen() {
+  const { page } = await openReader(browser, server.url);
+  const steps = model.readThrough;
+  await waitForScreen(page, steps[0].screen, "the first screen");
+  await page.evaluate(() => {
+    window.__keys = [];
+    const grid = document.getElementById("screen");
+    const shown = Module.nightjarPage;
+    const present = shown.present;
+    shown.present = function (markup) {
+      present.call(shown, markup);
+      grid.getBoundingClientRect();
+      const key = window.__keys[window.__keys.length - 1];
+      if (key && key.laidOut === undefined) key.laidOut = performance.now() - key.start;
+    };
+    document.addEventListener("keydown", (e) => {
+      const key = { start: e.timeStamp };
+      window.__keys.push(key);
+      requestAnimationFrame(() => { key.frame = performance.now() - key.start; });
+    }, { capture: true });
+  });
+  for (const step of steps.slice(1)) {
+    await type(page, step.key);
+    await waitForScreen(page, step.screen, "the next screen");
+  }
+  const keys = await page.evaluate(() => window.__keys);
+  await page.close();
+  return { dom: keys.map((k) => k.laidOut), frame: keys.map((k) => k.frame) };
+}
+
+const weight = await pageWeight();
+const loads = [];
+for (let i = 0; i < LOADS; i++) loads.push(await firstScreen());
+const waiting = await idle();
+const keys = await keyToScreen();
+const version = await browser.version();
+await browser.close();
+await server.close();
+
+const kb = (n) => (n / 1024).toFixed(1) + " KiB";
+const ms = (n) => n.toFixed(1) + " ms";
+console.log(`nightjar web edition in headless ${version}, served from 127.0.0.1\n`);
+console.log("page weight until the first screen");
+console.log("file".padEnd(24) + "raw".padStart(12) + "gzip -9".padStart(12) + "brotli".padStart(12));
+for (const f of weight) {
+  console.log(f.file.padEnd(24) + kb(f.raw).padStart(12) + kb(f.gzip).padStart(12) +
+              kb(f.brotli).padStart(12));
+}
+const total = (k) => weight.reduce((n, f) => n + f[k], 0);
+console.log("total".padEnd(24) + kb(total("raw")).padStart(12) + kb(total("gzip")).padStart(12) +
+            kb(total("brotli")).padStart(12));
+console.log("");
+const row = (figure, value, goal) =>
+  console.log(figure.padEnd(64) + value.padStart(18) + "  " + goal);
+row("figure", "measured", "goal");
+row("page weight until the first screen, gzip", kb(total("gzip")), "<= 150 KiB");
+row("page weight until the first screen, brotli", kb(total("brotli")), "<= 150 KiB");
+row(`navigation to first screen in the DOM, median of ${LOADS}`,
+    ms(median(loads.map((l) => l.dom))), "");
+row(`navigation to first complete screen, median of ${LOADS}`,
+    ms(median(loads.map((l) => l.complete))), "<= 100 ms");
+row(`navigation to first complete screen, worst of ${LOADS}`,
+    ms(Math.max(...loads.map((l) => l.complete))), "");
+row(`main-thread tasks while waiting at the menu (${idleSeconds} s)`, ms(waiting.taskMs),
+    "browser's own only");
+row(`script while waiting at the menu (${idleSeconds} s)`, ms(waiting.scriptMs), "0");
+row("timers and frames asked for while waiting", String(waiting.scheduled), "0");
+row(`key to next screen in the DOM, laid out: median / worst (${keys.dom.length} keys)`,
+    `${ms(median(keys.dom))} / ${ms(Math.max(...keys.dom))}`, "< 16 ms");
+row("key to the start of the frame that shows it: median / worst",
+    `${ms(median(keys.frame))} / ${ms(Math.max(...keys.frame))}`, "");
