@@ -156,6 +156,8 @@ const StreamCase kUtf8[] = {
     {"CodePage437Letters", "\xc3\xa9\xc3\xbc\xc2\xa3", {ch(0x82), ch(0x81), ch(0x9C)}},
     {"BoxAndGreek", "\xe2\x94\x82\xce\xb1", {ch(0xB3), ch(0xE0)}},
     {"NotInTheCodePage", "\xe2\x82\xac\xf0\x9f\x98\x80", {kNoKey, kNoKey}},
+    // Superscript two is 0xFD, which the PC's keyboard never delivers.
+    {"SuperscriptTwoGivesNothing", "\xc2\xb2\xc2\xb1", {kNoKey, ch(0xF1)}},
     {"StrayContinuationByte",
      "\x80"
      "a",
