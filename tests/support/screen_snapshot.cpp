@@ -2,44 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-#include "console/cp437.h"
-
 namespace nightjar::testing {
-
-std::string rowText(const console::TextScreen& screen, int row) {
-  std::string out;
-  for (int c = 1; c <= console::kColumns; ++c) {
-    out += console::kCp437Utf8[screen.at(row, c).ch].view();
-  }
-  return out;
-}
-
-std::string snapshot(const console::TextScreen& screen) {
-  std::string out;
-  for (int r = 1; r <= console::kRows; ++r) {
-    char label[8];
-    std::snprintf(label, sizeof label, "%02d ", r);
-    out += label;
-    out += '|';
-    out += rowText(screen, r);
-    out += "| ";
-    for (int c = 1; c <= console::kColumns; ++c) {
-      const console::Cell& cell = screen.at(r, c);
-      out += cell.ch == ' ' ? '.' : "0123456789abcdefghijklmnopqrstuv"[cell.fg];
-    }
-    out += '\n';
-  }
-  const console::Cursor cur = screen.cursor();
-  out += "cursor " + std::to_string(cur.row) + "," + std::to_string(cur.column) + " colour " +
-         std::to_string(screen.colour()) + "\n";
-  return out;
-}
 
 namespace {
 std::vector<std::string> lines(const std::string& text) {

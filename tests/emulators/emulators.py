@@ -1,0 +1,119 @@
+"""How to start each emulator: at a size in cells, in DejaVu Sans Mono, with its own default
+palette, running a command. Each recipe names the Debian package that carries it. Menu bars and
+scroll bars are hidden: they are the emulator's own, and pterm's scroll bar moves whenever a
+clear screen pushes the old one into its scrollback."""
+import os
+import shutil
+import subprocess
+from dataclasses import dataclass, field
+
+FONT = "DejaVu Sans Mono"
+POINTS = 11
+
+
+@dataclass
+class Emulator:
+    name: str
+    package: str
+    binary: str
+    ci: bool  # run on every change by .ci/run, not only by a full `make emulators`
+    argv: object  # (columns, rows, command list, home) -> argv
+    env: dict = field(default_factory=dict)
+    engine: str = ""  # package of the drawing engine whose version the table shows too
+    engine_label: str = ""
+
+    def installed(self):
+        return shutil.which(self.binary) is not None
+
+    def version(self):
+        v = package_version(self.package)
+        if self.engine:
+            v += " (%s %s)" % (self.engine_label, package_version(self.engine))
+        return v
+
+
+def package_version(package):
+    out = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", package], capture_output=True, text=True).stdout
+    v = out.split(":", 1)[-1]  # no epoch
+    return v.split("-")[0].split("+")[0] or "?"
+
+
+def konsole_argv(columns, rows, command, home):
+    # Konsole takes its font and size only from a profile. Its size hint ("Size: 80 x 25") would
+    # lie over the middle of the screen for a while after the window opens.
+    profiles = os.path.join(home, ".local", "share", "konsole")
+    os.makedirs(profiles, exist_ok=True)
+    with open(os.path.join(profiles, "nightjar.profile"), "w") as f:
+        f.write(
+            "[Appearance]\nFont=%s,%d,-1,5,50,0,0,0,0,0\n\n"
+            "[General]\nName=nightjar\nParent=FALLBACK/\nShowTerminalSizeHint=false\n"
+            "TerminalColumns=%d\nTerminalRows=%d\n\n"
+            "[Scrolling]\nScrollBarPosition=2\n" % (FONT, POINTS, columns, rows)
+        )
+    return ["konsole", "--separate", "--profile", "nightjar", "--hide-menubar", "--hide-tabbar", "-e"] + command
+
+
+SOFTWARE_GL = {"LIBGL_ALWAYS_SOFTWARE": "1"}
+
+EMULATORS = [
+    Emulator(
+        "xterm", "xterm", "xterm", True,
+        lambda c, r, cmd, home: ["xterm", "-fa", FONT, "-fs", str(POINTS), "-geometry", "%dx%d" % (c, r), "-e"] + cmd,
+    ),
+    Emulator(
+        "rxvt-unicode", "rxvt-unicode", "urxvt", True,
+        lambda c, r, cmd, home: ["urxvt", "+sb", "-fn", "xft:%s:size=%d" % (FONT, POINTS), "-geometry", "%dx%d" % (c, r), "-e"]
+        + cmd,
+    ),
+    Emulator(
+        "st", "stterm", "st", True,
+        lambda c, r, cmd, home: ["st", "-f", "%s:size=%d" % (FONT, POINTS), "-g", "%dx%d" % (c, r), "-e"] + cmd,
+    ),
+    Emulator(
+        "pterm", "pterm", "pterm", True,
+        lambda c, r, cmd, home: ["pterm", "+sb", "-fn", "client:%s %d" % (FONT, POINTS), "-geometry", "%dx%d" % (c, r), "-e"]
+        + cmd,
+    ),
+    Emulator(
+        "xfce4-terminal", "xfce4-terminal", "xfce4-terminal", True,
+        lambda c, r, cmd, home: [
+            "xfce4-terminal", "--disable-server", "--hide-menubar", "--hide-toolbar", "--hide-scrollbar",
+            "--font=%s %d" % (FONT, POINTS), "--geometry=%dx%d" % (c, r), "-x",
+        ]
+        + cmd,
+        engine="libvte-2.91-0", engine_label="VTE",
+    ),
+    Emulator("konsole", "konsole", "konsole", False, konsole_argv, {"QT_QPA_PLATFORM": "xcb"}),
+    Emulator(
+        "alacritty", "alacritty", "alacritty", False,
+        lambda c, r, cmd, home: [
+            "alacritty", "-o", "font.normal.family=%s" % FONT, "-o", "font.size=%d" % POINTS,
+            "-o", "window.dimensions.columns=%d" % c, "-o", "window.dimensions.lines=%d" % r, "-e",
+        ]
+        + cmd,
+        SOFTWARE_GL,
+    ),
+    Emulator(
+        "kitty", "kitty", "kitty", False,
+        lambda c, r, cmd, home: [
+            "kitty", "--config", "NONE", "-o", "font_family=%s" % FONT, "-o", "font_size=%d" % POINTS,
+            "-o", "initial_window_width=%dc" % c, "-o", "initial_window_height=%dc" % r,
+            "-o", "remember_window_size=no",
+        ]
+        + cmd,
+        SOFTWARE_GL,
+    ),
+]
+
+
+def select(names):
+    """The emulators named (all of them for "all", those of every CI run for "ci")."""
+    if names in ("", "all"):
+        return list(EMULATORS)
+    if names == "ci":
+        return [e for e in EMULATORS if e.ci]
+    wanted = names.replace(",", " ").split()
+    unknown = [n for n in wanted if n not in {e.name for e in EMULATORS}]
+    if unknown:
+        raise SystemExit("unknown emulator: " + ", ".join(unknown))
+    return [e for e in EMULATORS if e.name in wanted]

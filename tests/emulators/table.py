@@ -1,0 +1,86 @@
+"""The Terminals table: kept as data from the last run of each emulator, printed by the run and
+written into the README between two marker lines."""
+import json
+import os
+
+BEGIN = "<!-- The rows below are written by `make emulators` from tests/emulators/last_run.json. -->"
+END = "<!-- End of the rows `make emulators` writes. -->"
+SIZES = ("80x25", "80x24")
+
+
+def load(path):
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        return json.load(f)
+
+
+def save(path, results):
+    with open(path, "w") as f:
+        json.dump(results, f, indent=1, sort_keys=True)
+        f.write("\n")
+
+
+def passes(entry, sizes):
+    runs = entry.get("sizes", {})
+    return all(
+        size in runs
+        and runs[size]["screens"] == runs[size]["of"]
+        and runs[size]["restored"]
+        and runs[size]["kitty"] != "left on after Q"
+        for size in sizes
+    )
+
+
+def cell_screens(entry, size):
+    s = entry.get("sizes", {}).get(size)
+    if not s:
+        return "not run"
+    return "%d/%d" % (s["screens"], s["of"])
+
+
+def first(entry, key):
+    for size in SIZES:
+        s = entry.get("sizes", {}).get(size)
+        if s and s.get(key) is not None:
+            return s[key]
+    return None
+
+
+def render(results, sizes, known):
+    lines = [
+        "| Emulator | Version | Screens at 80x25 | Screens at 80x24 | Escape to the next screen "
+        "| kitty keyboard protocol | Settings after Q | Tested |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
+    passing = 0
+    for emu in known:
+        entry = results.get(emu.name)
+        if not entry or "sizes" not in entry:
+            lines.append("| %s | | | | | | | not yet run |" % emu.name)
+            continue
+        escape = first(entry, "escape_ms")
+        runs = entry["sizes"].values()
+        restored = all(r["restored"] for r in runs)
+        tested = "tested on every change" if emu.ci else "last full run %s" % entry["date"]
+        lines.append(
+            "| %s | %s | %s | %s | %s | %s | %s | %s |"
+            % (
+                emu.name, entry["version"], cell_screens(entry, "80x25"), cell_screens(entry, "80x24"),
+                "%d ms" % escape if escape is not None else "", first(entry, "kitty") or "",
+                "the same" if restored else "changed", tested,
+            )
+        )
+        passing += passes(entry, [s for s in SIZES if s in entry["sizes"]])
+    return lines, passing
+
+
+def update_readme(path, lines):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    if BEGIN not in text or END not in text:
+        return
+    head, rest = text.split(BEGIN, 1)
+    _, tail = rest.split(END, 1)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(head + BEGIN + "\n" + "\n".join(lines) + "\n" + END + tail)

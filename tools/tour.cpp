@@ -1,0 +1,97 @@
+// Prints the whole tour of the issue as a reader's keys and the screens they bring up, from the
+// very model and flow the reader runs: both opening screens, every page of every article and the
+// way back to the menu after each, then Q and the closing screen. The real-emulator matrix types
+// the same keys and checks every captured window against these screens.
+//
+// Each step is a line "screen NAME KEY" (KEY as an X keysym; "-" for the first screen, which
+// needs none), then the screen in the golden snapshot format. NAME matches tests/golden/NAME.txt
+// where a golden file exists.
+
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key_string.h"
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+#include "content/issue.h"
+#include "reader/flow.h"
+#include "reader/prompts.h"
+#include "support/screen_snapshot.h"
+#include "support/scripted_keyboard.h"
+
+namespace {
+
+using nightjar::console::KeyString;
+
+struct Key {
+  std::string_view keysym;
+  KeyString typed;
+};
+
+constexpr Key kEscape{"Escape", KeyString::character(0x1b)};
+constexpr Key kSpace{"space", KeyString::character(' ')};
+constexpr Key kReturn{"Return", KeyString::character('\r')};
+// Keys vary the way a reader's would: Enter, y and Y go on to the next page; the enter bar on an
+// article's last page is left with whatever comes to hand, a cursor key (an extended key) too.
+constexpr Key kNextPage[] = {
+    kReturn, {"y", KeyString::character('y')}, {"Y", KeyString::character('Y')}};
+constexpr Key kLeave[] = {kReturn,
+                          kSpace,
+                          {"x", KeyString::character('x')},
+                          kEscape,
+                          {"Left", KeyString::extended(0x4B)},
+                          {"Q", KeyString::character('Q')}};
+
+struct Step {
+  std::string name;
+  Key key;  // the key that brings this screen up
+};
+
+std::vector<Step> tourSteps(const nightjar::reader::Issue& issue) {
+  std::vector<Step> steps = {{"description", {"-", {}}}, {"poem", kEscape}, {"menu", kSpace}};
+  std::size_t turn = 0;
+  std::size_t leave = 0;
+  for (const nightjar::reader::Article* a : issue.articles) {
+    const std::string prefix = "article_" + std::string(a->key) + "_page_";
+    steps.push_back(
+        {prefix + "1", {a->key, KeyString::character(static_cast<std::uint8_t>(a->key[0]))}});
+    for (std::size_t p = 2; p <= a->pages.size(); ++p) {
+      steps.push_back({prefix + std::to_string(p), kNextPage[turn++ % std::size(kNextPage)]});
+    }
+    steps.push_back({"menu", kLeave[leave++ % std::size(kLeave)]});
+  }
+  steps.push_back({"closing", {"q", KeyString::character('q')}});
+  return steps;
+}
+
+}  // namespace
+
+int main() {
+  const nightjar::reader::Issue& issue = nightjar::content::theIssue();
+  const std::vector<Step> steps = tourSteps(issue);
+  std::vector<KeyString> keys;
+  for (std::size_t i = 1; i < steps.size(); ++i) keys.push_back(steps[i].key.typed);
+
+  std::string out = "nightjar tour\n";
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    // The screen left up once the first i keys are answered: the next wait's screen, or for the
+    // last step the closing screen the program ends on.
+    nightjar::console::TextScreen screen;
+    nightjar::testing::ScriptedKeyboard keyboard(
+        std::vector<KeyString>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i)));
+    nightjar::reader::Prompts prompts(screen, keyboard);
+    try {
+      nightjar::reader::run(prompts, issue);
+    } catch (const nightjar::console::SessionEnded&) {
+      // The keys ran out at a wait: its screen is this step's.
+    }
+    out += "screen " + steps[i].name + " " + std::string(steps[i].key.keysym) + "\n";
+    out += nightjar::testing::snapshot(screen);
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
