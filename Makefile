@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets, so the usual two commands work on a fresh clone.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test asan fuzz bench format format-check package screenshots clean \
+.PHONY: all build run test asan fuzz bench emulators format format-check package screenshots clean \
 	web web-serve web-tools web-test web-bench web-package
 
 all: build
@@ -39,6 +39,17 @@ bench:
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/bench/nightjar_bench $(BENCH_IDLE_SECONDS)
+
+# The whole tour in real terminal emulators under Xvfb, every screen checked cell by cell, and
+# the Terminals table (printed, and written into README.md). EMULATORS names some ("xterm st"),
+# or "ci" for those CI runs; the default is all eight. Each one not installed is skipped.
+EMULATORS ?= all
+EMULATOR_SIZES ?= 80x25 80x24
+emulators:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target nightjar nightjar_tour
+	tests/emulators/run build/release/nightjar build/release/tools/nightjar_tour \
+	  --emulators "$(EMULATORS)" --sizes "$(EMULATOR_SIZES)"
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

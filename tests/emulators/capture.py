@@ -120,12 +120,6 @@ def frame_drawn(cal):
     return True
 
 
-def colour_name(cal, rgb):
-    """The palette entry nearest to a colour, as the emulator draws its palette."""
-    d = [sum(abs(a - b) for a, b in zip(rgb, p)) for p in cal.palette]
-    return int(np.argmin(d))
-
-
 def channel_max(pixels):
     # Much quicker than .max(axis=2), which numpy reduces three values at a time.
     return np.maximum(np.maximum(pixels[:, :, 0], pixels[:, :, 1]), pixels[:, :, 2])
@@ -138,59 +132,90 @@ class Expected:
 
     def __init__(self, screen, cal, skip=()):
         self.screen, self.cal = screen, cal
-        rows = cal.grid.rows
-        self.index = np.zeros((rows, COLUMNS), dtype=np.int32)
-        self.glyph = np.zeros((rows, COLUMNS), dtype=bool)
+        g = cal.grid
+        rows = g.rows
+        self.colour = np.full((rows, COLUMNS), -1, dtype=np.int32)  # -1: blank
         faintest = min(cal.contrast(k) for k in cal.colours)
-        self.threshold = np.full((rows, COLUMNS), INK * faintest)
+        threshold = np.full((rows, COLUMNS), INK * faintest)
         for r in range(rows):
             for c in range(COLUMNS):
-                ch, colour = screen.cell(r + 1, c + 1)
+                _, colour = screen.cell(r + 1, c + 1)
                 if colour is not None:
-                    self.index[r, c] = cal.samples[(ch, colour)]
-                    self.glyph[r, c] = True
-                    self.threshold[r, c] = INK * cal.contrast(colour)
+                    self.colour[r, c] = colour
+                    threshold[r, c] = INK * cal.contrast(colour)
+        self.glyph = self.colour >= 0
         # `skip` holds cells left out, such as the cursor once the reader has shown it again.
         self.checked = np.ones((rows, COLUMNS), dtype=bool)
         for r, c in skip:
             if r <= rows:
                 self.checked[r - 1, c - 1] = False
-        # The whole grid as it must look, laid out like the picture, so comparing needs no copy.
-        g = cal.grid
-        self.image = cal.refs[self.index].transpose(0, 2, 1, 3, 4).reshape(rows * g.cell_h, COLUMNS * g.cell_w, 3)
+        self.image = self._layout(None)
         self.outside = g.outside_mask(cal.window.shape)
         self.window = cal.window.astype(np.int16)
         self.bg = np.array(cal.background, dtype=np.int16)
-        self.thresholds = np.repeat(np.repeat(self.threshold, g.cell_h, axis=0), g.cell_w, axis=1)
+        self.thresholds = np.repeat(np.repeat(threshold, g.cell_h, axis=0), g.cell_w, axis=1)
+        self._in_colour = None
 
-    def _compare(self, pixels):
+    def _layout(self, colour):
+        """The whole grid as it must look (every glyph in `colour` instead, if given), laid out
+        like the picture so that comparing needs no copy of it."""
+        g, cal = self.cal.grid, self.cal
+        index = np.zeros((g.rows, COLUMNS), dtype=np.int32)
+        for r, c in zip(*np.nonzero(self.glyph)):
+            ch, own = self.screen.cell(r + 1, c + 1)
+            index[r, c] = cal.samples[(ch, own if colour is None else colour)]
+        cells = cal.refs[index].transpose(0, 2, 1, 3, 4)
+        return cells.reshape(g.rows * g.cell_h, COLUMNS * g.cell_w, 3)
+
+    def _cell_diff(self, block, image):
+        """Mean difference per cell (0-255)."""
         g = self.cal.grid
-        rows = g.rows
+        d = np.abs(block - image)
+        per_cell = (g.rows, g.cell_h, COLUMNS, g.cell_w)
+        return (d[:, :, 0] + d[:, :, 1] + d[:, :, 2]).reshape(per_cell).sum(axis=(1, 3)) / (3 * g.cell_h * g.cell_w)
+
+    def _compare(self, pixels, colours):
+        g = self.cal.grid
         whole = pixels.astype(np.int16)
-        block = whole[g.top : g.top + rows * g.cell_h, g.left : g.left + COLUMNS * g.cell_w]
-        per_cell = (rows, g.cell_h, COLUMNS, g.cell_w)
-        d = np.abs(block - self.image)
-        diff = (d[:, :, 0] + d[:, :, 1] + d[:, :, 2]).reshape(per_cell).sum(axis=(1, 3)) / (3 * g.cell_h * g.cell_w)
-        inked = (channel_max(np.abs(block - self.bg)) > self.thresholds).reshape(per_cell)
+        block = whole[g.top : g.top + g.rows * g.cell_h, g.left : g.left + COLUMNS * g.cell_w]
+        diff = self._cell_diff(block, self.image)
+        inked = (channel_max(np.abs(block - self.bg)) > self.thresholds).reshape(g.rows, g.cell_h, COLUMNS, g.cell_w)
         # A glyph may reach a pixel into the next cell (DejaVu's box-drawing lines do, to join
         # up): a blank cell's own ink is what lies inside its outermost pixel columns.
         ink = np.where(self.glyph, inked.any(axis=(1, 3)), inked[:, :, :, 1:-1].any(axis=(1, 3)))
-        bad = ((diff > SAME_CELL) | (ink != self.glyph)) & self.checked
+        bad = (diff > SAME_CELL) | (ink != self.glyph)
+        seen = self.colour
+        if colours:
+            # Each glyph in each of the tour's colours: the nearest is the colour it shows. Light
+            # grey and white differ little over a thin glyph, so only this tells them apart.
+            if self._in_colour is None:
+                self._in_colour = [self._layout(k) for k in self.cal.colours]
+            diffs = np.stack([self._cell_diff(block, image) for image in self._in_colour])
+            seen = np.where(self.glyph, np.array(self.cal.colours)[np.argmin(diffs, axis=0)], -1)
+            bad |= seen != self.colour
         moved = (channel_max(np.abs(whole - self.window)) > OUTSIDE) & self.outside
-        return g.region(pixels), diff, ink, bad, moved
+        return diff, ink, seen, bad & self.checked, moved
+
+    def ink_at(self, pixels, row, column):
+        """Whether the cell has ink of its own, such as the cursor in a blank cell."""
+        g = self.cal.grid
+        cell = g.region(pixels)[row - 1, column - 1]
+        faintest = min(self.cal.contrast(k) for k in self.cal.colours)
+        return bool(channel_max(np.abs(cell - self.bg).reshape(-1, 1, 3)).max() > INK * faintest)
 
     def matches(self, pixels):
+        """A quick test, for every picture while waiting: each cell near its sample."""
         if pixels.shape != self.cal.window.shape:
             return False
-        _, _, _, bad, moved = self._compare(pixels)
+        _, _, _, bad, moved = self._compare(pixels, colours=False)
         return not bad.any() and not moved.any()
 
     def faults(self, pixels):
         """What differs, as short texts naming the cell (empty when the picture matches)."""
         if pixels.shape != self.cal.window.shape:
             return ["the window changed size"]
-        cells, diff, ink, bad, moved = self._compare(pixels)
-        cal, faults = self.cal, []
+        diff, ink, seen, bad, moved = self._compare(pixels, colours=True)
+        faults = []
         for r, c in zip(*np.nonzero(bad)):
             ch, colour = self.screen.cell(r + 1, c + 1)
             where = "row %d col %d" % (r + 1, c + 1)
@@ -198,13 +223,10 @@ class Expected:
                 faults.append(where + ": ink in a blank cell")
             elif not ink[r, c]:
                 faults.append(where + ": no ink for %r" % ch)
+            elif seen[r, c] != colour:
+                faults.append(where + ": %r in colour %d, expected %d" % (ch, seen[r, c], colour))
             else:
-                # Which colour of this glyph it looks like, among the tour's colours.
-                best = min(cal.colours, key=lambda k: np.abs(cells[r, c] - cal.refs[cal.samples[(ch, k)]]).mean())
-                if best != colour:
-                    faults.append(where + ": %r in colour %d, expected %d" % (ch, best, colour))
-                else:
-                    faults.append(where + ": %r drawn differently (%.0f)" % (ch, diff[r, c]))
+                faults.append(where + ": %r drawn differently (%.0f)" % (ch, diff[r, c]))
         if moved.any():
             ys, xs = np.nonzero(moved)
             faults.append("%d pixels drawn outside the grid, first at x %d y %d" % (len(ys), xs[0], ys[0]))

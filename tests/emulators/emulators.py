@@ -16,11 +16,15 @@ class Emulator:
     name: str
     package: str
     binary: str
-    ci: bool  # run on every change by .ci/run, not only by a full `make emulators`
+    ci: bool  # run on every change by .ci/run (EMULATORS=ci), not only by a full `make emulators`
     argv: object  # (columns, rows, command list, home) -> argv
     env: dict = field(default_factory=dict)
     engine: str = ""  # package of the drawing engine whose version the table shows too
     engine_label: str = ""
+    # Whether its cursor can be seen on the reader's black cells once the reader has shown it
+    # again after Q. rxvt-unicode draws its cursor in its default foreground colour, black,
+    # whatever colours the cell under it has: on a black cell it cannot be seen.
+    cursor_visible_on_black: bool = True
 
     def installed(self):
         return shutil.which(self.binary) is not None
@@ -64,6 +68,7 @@ EMULATORS = [
         "rxvt-unicode", "rxvt-unicode", "urxvt", True,
         lambda c, r, cmd, home: ["urxvt", "+sb", "-fn", "xft:%s:size=%d" % (FONT, POINTS), "-geometry", "%dx%d" % (c, r), "-e"]
         + cmd,
+        cursor_visible_on_black=False,
     ),
     Emulator(
         "st", "stterm", "st", True,
@@ -83,9 +88,9 @@ EMULATORS = [
         + cmd,
         engine="libvte-2.91-0", engine_label="VTE",
     ),
-    Emulator("konsole", "konsole", "konsole", False, konsole_argv, {"QT_QPA_PLATFORM": "xcb"}),
+    Emulator("konsole", "konsole", "konsole", True, konsole_argv, {"QT_QPA_PLATFORM": "xcb"}),
     Emulator(
-        "alacritty", "alacritty", "alacritty", False,
+        "alacritty", "alacritty", "alacritty", True,
         lambda c, r, cmd, home: [
             "alacritty", "-o", "font.normal.family=%s" % FONT, "-o", "font.size=%d" % POINTS,
             "-o", "window.dimensions.columns=%d" % c, "-o", "window.dimensions.lines=%d" % r, "-e",
@@ -94,7 +99,7 @@ EMULATORS = [
         SOFTWARE_GL,
     ),
     Emulator(
-        "kitty", "kitty", "kitty", False,
+        "kitty", "kitty", "kitty", True,
         lambda c, r, cmd, home: [
             "kitty", "--config", "NONE", "-o", "font_family=%s" % FONT, "-o", "font_size=%d" % POINTS,
             "-o", "initial_window_width=%dc" % c, "-o", "initial_window_height=%dc" % r,

@@ -30,6 +30,33 @@ class Screen:
         return self.text[row - 1][column - 1], (None if c == "." else int(c, 16))
 
 
+    def with_cell(self, row, column, glyph, colour):
+        """A copy with one cell changed (colour None: blank), for proving a check sees it."""
+        text, colours = list(self.text), list(self.colours)
+        text[row - 1] = text[row - 1][: column - 1] + (glyph if colour is not None else " ") + text[row - 1][column:]
+        digit = "." if colour is None else "%x" % colour
+        colours[row - 1] = colours[row - 1][: column - 1] + digit + colours[row - 1][column:]
+        return Screen(self.name, self.key, text, colours, self.cursor)
+
+    def mistakes(self):
+        """Three one-cell faults a person would see on this screen, as (what, changed screen): a
+        thin light grey glyph shown bright white, a glyph missing, a stray glyph in a blank."""
+        cells = [(r, c) for r in range(1, len(self.text) + 1) for c in range(1, COLUMNS + 1)]
+        grey = [rc for rc in cells if self.cell(*rc)[1] == 7]
+        thin = [rc for rc in grey if self.cell(*rc)[0] in ".,'`:"] or grey
+        blank = [rc for rc in cells if self.cell(*rc)[1] is None]
+        out = []
+        if thin:
+            r, c = thin[0]
+            out.append(("light grey shown as white at row %d col %d" % (r, c), (r, c), self.with_cell(r, c, self.cell(r, c)[0], 15)))
+            r, c = grey[len(grey) // 2]
+            out.append(("a missing glyph at row %d col %d" % (r, c), (r, c), self.with_cell(r, c, " ", None)))
+        if blank and grey:
+            r, c = blank[len(blank) // 2]
+            out.append(("a stray glyph at row %d col %d" % (r, c), (r, c), self.with_cell(r, c, self.cell(*grey[0])[0], 7)))
+        return out
+
+
 def parse_snapshot(lines):
     text, colours, cursor = [], [], (1, 1)
     for line in lines:

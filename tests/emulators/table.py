@@ -47,13 +47,20 @@ def first(entry, key):
     return None
 
 
-def render(results, sizes, known):
+def settings_after_q(entry, restored):
+    if not restored:
+        return "changed"
+    looked = all(r.get("cursor_looked_for", True) for r in entry["sizes"].values())
+    return "the same, cursor back" if looked else "the same, cursor not seen (drawn black)"
+
+
+def render(results, known):
+    """The table's lines: one row for each emulator known, in that order."""
     lines = [
         "| Emulator | Version | Screens at 80x25 | Screens at 80x24 | Escape to the next screen "
         "| kitty keyboard protocol | Settings after Q | Tested |",
         "|---|---|---|---|---|---|---|---|",
     ]
-    passing = 0
     for emu in known:
         entry = results.get(emu.name)
         if not entry or "sizes" not in entry:
@@ -68,11 +75,10 @@ def render(results, sizes, known):
             % (
                 emu.name, entry["version"], cell_screens(entry, "80x25"), cell_screens(entry, "80x24"),
                 "%d ms" % escape if escape is not None else "", first(entry, "kitty") or "",
-                "the same" if restored else "changed", tested,
+                settings_after_q(entry, restored), tested,
             )
         )
-        passing += passes(entry, [s for s in SIZES if s in entry["sizes"]])
-    return lines, passing
+    return lines
 
 
 def update_readme(path, lines):
