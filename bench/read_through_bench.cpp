@@ -1,8 +1,10 @@
 // Reads the whole issue through on the real reader in a pseudo-terminal and prints what a reader
-// on a slow link or a laptop feels: idle CPU, key-to-screen time, bytes per screen against a full
-// redraw, ncurses and the lower bound, start-up time and peak memory.
+// on a slow link or a laptop feels: idle CPU, key-to-screen time, bytes per screen against the
+// byte floor, a cell-by-cell redraw, a full redraw and ncurses, start-up time against a program
+// that only writes the first frame, and peak memory.
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/cp437.h"
 #include "ncurses_reference.h"
+#include "screen_change_cost.h"
 #include "support/read_through.h"
 #include "support/vterm_terminal.h"
 #include "terminal/frame_encoder.h"
@@ -40,7 +42,7 @@ long long cpuNs(pid_t pid) {
 }
 
 struct ReaderRun {
-  double startupMs = 0;
+  std::string firstFrame;
   double idleCpuPercent = 0;
   std::vector<double> keyToScreenMs;
   std::vector<double> keyCpuMs;
@@ -51,9 +53,10 @@ struct ReaderRun {
   std::string failure;
 };
 
-// Reads from the reader until libvterm shows `want`; returns the bytes it took.
+// Reads from the reader until libvterm shows `want`; adds up the bytes it took, and keeps them in
+// `kept` if asked.
 bool readUntil(int master, testing::VtermTerminal& vt, const console::TextScreen& want,
-               std::size_t& bytes, std::string& failure) {
+               std::size_t& bytes, std::string& failure, std::string* kept = nullptr) {
   char buf[65536];
   while (!vt.differenceFrom(want).empty()) {
     pollfd p{master, POLLIN, 0};
@@ -67,6 +70,7 @@ bool readUntil(int master, testing::VtermTerminal& vt, const console::TextScreen
       return false;
     }
     bytes += static_cast<std::size_t>(n);
+    if (kept != nullptr) kept->append(buf, static_cast<std::size_t>(n));
     if (const std::string err = vt.feed({buf, static_cast<std::size_t>(n)}); !err.empty()) {
       failure = "output libvterm does not take: " + err;
       return false;
@@ -75,23 +79,27 @@ bool readUntil(int master, testing::VtermTerminal& vt, const console::TextScreen
   return true;
 }
 
-ReaderRun runReader(const std::vector<testing::Step>& steps, double idleSeconds) {
-  ReaderRun run;
+// Starts `path` (with one argument, if given) on an 80x25 pseudo-terminal.
+pid_t spawn(const char* path, const char* argument, int& master) {
   winsize ws{};
   ws.ws_row = console::kRows;
   ws.ws_col = console::kColumns;
-  int master = -1;
-  const auto t0 = Clock::now();
   const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid == 0) {
     ::setenv("TERM", "xterm-256color", 1);
-    ::execl(NIGHTJAR_BINARY, "nightjar", static_cast<char*>(nullptr));
+    ::execl(path, path, argument, static_cast<char*>(nullptr));
     std::_Exit(127);
   }
+  return pid;
+}
+
+ReaderRun runReader(const std::vector<testing::Step>& steps, double idleSeconds) {
+  ReaderRun run;
+  int master = -1;
+  const pid_t pid = spawn(NIGHTJAR_BINARY, nullptr, master);
   testing::VtermTerminal vt;
   std::size_t bytes = 0;
-  if (!readUntil(master, vt, steps[0].screen, bytes, run.failure)) return run;
-  run.startupMs = msSince(t0);
+  if (!readUntil(master, vt, steps[0].screen, bytes, run.failure, &run.firstFrame)) return run;
   run.bytes.push_back(bytes);
 
   // Sitting at the first screen, reading it.
@@ -137,35 +145,56 @@ std::vector<std::size_t> fullRedrawBytes(const std::vector<testing::Step>& steps
   return out;
 }
 
-// The UTF-8 bytes of the cells that change from one screen to the next: no terminal program
-// can send less than the glyphs themselves.
-std::vector<std::size_t> lowerBound(const std::vector<testing::Step>& steps) {
-  std::vector<std::size_t> out;
-  console::TextScreen blank;
-  blank.clear();
-  const console::TextScreen* before = &blank;
-  for (const testing::Step& step : steps) {
-    std::size_t n = 0;
-    for (int r = 1; r <= console::kRows; ++r) {
-      for (int c = 1; c <= console::kColumns; ++c) {
-        const console::Cell& a = before->at(r, c);
-        const console::Cell& b = step.screen.at(r, c);
-        if (a.ch != b.ch || (b.ch != ' ' && a.fg != b.fg)) {
-          n += console::kCp437Utf8[b.ch].size;
-        }
-      }
-    }
-    out.push_back(n);
-    before = &step.screen;
-  }
-  return out;
-}
-
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
   return v[std::min(at, v.size() - 1)];
+}
+
+// One figure per step, from what the step before it left (nothing known for the first).
+template <typename Cost>
+std::vector<std::size_t> perStep(const std::vector<testing::Step>& steps, Cost cost) {
+  std::vector<std::size_t> out;
+  const console::TextScreen* before = nullptr;
+  for (const testing::Step& step : steps) {
+    out.push_back(cost(before, step.screen));
+    before = &step.screen;
+  }
+  return out;
+}
+
+// Milliseconds from fork to `want` on the screen, for the reader or the first-frame program.
+double timeToScreen(const char* path, const char* argument, const console::TextScreen& want,
+                    std::string& failure) {
+  const auto t0 = Clock::now();
+  int master = -1;
+  const pid_t pid = spawn(path, argument, master);
+  testing::VtermTerminal vt;
+  std::size_t bytes = 0;
+  const bool shown = readUntil(master, vt, want, bytes, failure);
+  const double ms = msSince(t0);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(master);
+  return shown ? ms : -1;
+}
+
+struct Startup {
+  double readerMs = 0;
+  double floorMs = 0;
+};
+
+// Both start-ups, taken in turn so that both see the same machine, and the median of each.
+Startup timeStartups(const console::TextScreen& first, const std::string& firstFrame, int times,
+                     std::string& failure) {
+  std::vector<double> reader;
+  std::vector<double> floor;
+  for (int i = 0; i < times && failure.empty(); ++i) {
+    reader.push_back(timeToScreen(NIGHTJAR_BINARY, nullptr, first, failure));
+    floor.push_back(timeToScreen(FIRST_FRAME_FLOOR_BINARY, firstFrame.c_str(), first, failure));
+  }
+  return Startup{percentile(reader, 0.5), percentile(floor, 0.5)};
 }
 
 std::size_t sum(const std::vector<std::size_t>& v) {
@@ -174,55 +203,81 @@ std::size_t sum(const std::vector<std::size_t>& v) {
   return s;
 }
 
+double ratio(std::size_t a, std::size_t b) {
+  return b ? static_cast<double>(a) / static_cast<double>(b) : 0.0;
+}
+
 }  // namespace
 
+// Arguments: the seconds to sit at a wait (5), and how many start-ups to time (51).
 int main(int argc, char** argv) {
   const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  const int startups = argc > 2 ? std::max(1, std::atoi(argv[2])) : 51;
   const std::vector<testing::Step> steps = testing::readThrough();
   const ReaderRun run = runReader(steps, idleSeconds);
-  if (!run.failure.empty()) {
-    std::fprintf(stderr, "benchmark failed: %s\n", run.failure.c_str());
+  std::string failure = run.failure;
+  const Startup startup = failure.empty()
+                              ? timeStartups(steps[0].screen, run.firstFrame, startups, failure)
+                              : Startup{};
+  if (!failure.empty()) {
+    std::fprintf(stderr, "benchmark failed: %s\n", failure.c_str());
     return 1;
   }
   const auto full = fullRedrawBytes(steps);
-  const auto bound = lowerBound(steps);
+  const auto floor = perStep(steps, bench::byteFloor);
+  const auto cells = perStep(steps, bench::cellByCellBytes);
   const auto curses = bench::ncursesBytes(steps);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::size_t c = i < curses.size() ? curses[i] : 0;
+    if (floor[i] > run.bytes[i] || (c > 0 && floor[i] > c)) {
+      std::fprintf(stderr, "benchmark failed: step %zu sends fewer bytes than its floor\n", i);
+      return 1;
+    }
+  }
+  const double startupRatio = startup.floorMs > 0 ? startup.readerMs / startup.floorMs : 0.0;
 
   std::printf("nightjar read-through: %zu screens, 80x25 xterm-256color pseudo-terminal\n\n",
               steps.size());
-  std::printf("%-40s %12s %10s\n", "figure", "value", "goal");
-  std::printf("%-40s %11.3f%% %10s\n", "idle CPU at a wait", run.idleCpuPercent, "< 0.1%");
-  std::printf("%-40s %10.3f ms %10s\n", "key to complete screen, median",
+  std::printf("%-44s %12s %10s\n", "figure", "value", "goal");
+  std::printf("%-44s %11.3f%% %10s\n", "idle CPU at a wait", run.idleCpuPercent, "< 0.1%");
+  std::printf("%-44s %10.3f ms %10s\n", "key to complete screen, median",
               percentile(run.keyToScreenMs, 0.5), "");
-  std::printf("%-40s %10.3f ms %10s\n", "key to complete screen, 99th pct",
+  std::printf("%-44s %10.3f ms %10s\n", "key to complete screen, 99th pct",
               percentile(run.keyToScreenMs, 0.99), "");
-  std::printf("%-40s %10.3f ms %10s\n", "reader CPU per key, median", percentile(run.keyCpuMs, 0.5),
+  std::printf("%-44s %10.3f ms %10s\n", "reader CPU per key, median", percentile(run.keyCpuMs, 0.5),
               "< 1 ms");
-  std::printf("%-40s %10.3f ms %10s\n", "reader CPU per key, 99th pct",
+  std::printf("%-44s %10.3f ms %10s\n", "reader CPU per key, 99th pct",
               percentile(run.keyCpuMs, 0.99), "< 1 ms");
-  std::printf("%-40s %10.3f ms %10s\n", "start to first complete screen", run.startupMs, "< 2 ms");
-  std::printf("%-40s %10.3f ms %10s\n", "closing screen to exit, query unanswered",
+  std::printf("%-44s %10.3f ms %10s\n", "start to first complete screen, median", startup.readerMs,
+              "< 2 ms");
+  std::printf("%-44s %10.3f ms %10s\n", "  exec + one write of that frame, median", startup.floorMs,
+              "");
+  std::printf("%-44s %12.2f %10s\n", "  start-up / its floor", startupRatio, "<= 1.10");
+  std::printf("%-44s %10.3f ms %10s\n", "closing screen to exit, query unanswered",
               run.closingToExitMs, "< 150 ms");
-  std::printf("%-40s %9.2f MiB %10s\n", "peak resident memory",
+  std::printf("%-44s %9.2f MiB %10s\n", "peak resident memory",
               static_cast<double>(run.peakRssKiB) / 1024.0, "< 2 MiB");
-  std::printf("%-40s %12d %10s\n", "exit status", run.status, "0");
+  std::printf("%-44s %12d %10s\n", "exit status", run.status, "0");
 
   std::printf("\nbytes sent per screen change\n");
-  std::printf("%-6s %-10s %10s %12s %10s %12s %8s\n", "step", "key", "nightjar", "full redraw",
-              "ncurses", "lower bound", "ratio");
+  std::printf("%-6s %-6s %9s %9s %13s %12s %9s\n", "step", "key", "nightjar", "floor",
+              "cell-by-cell", "full redraw", "ncurses");
   for (std::size_t i = 0; i < steps.size(); ++i) {
     std::string key = steps[i].key == "\r" ? "Enter" : steps[i].key == " " ? "Space" : steps[i].key;
     const std::size_t c = i < curses.size() ? curses[i] : 0;
-    std::printf("%-6zu %-10s %10zu %12zu %10zu %12zu %8.2f\n", i, key.c_str(), run.bytes[i],
-                full[i], c, bound[i],
-                bound[i] ? static_cast<double>(run.bytes[i]) / static_cast<double>(bound[i]) : 0.0);
+    std::printf("%-6zu %-6s %9zu %9zu %13zu %12zu %9zu\n", i, key.c_str(), run.bytes[i], floor[i],
+                cells[i], full[i], c);
   }
   const std::size_t ours = sum(run.bytes);
-  std::printf("%-6s %-10s %10zu %12zu %10zu %12zu %8.2f\n", "total", "", ours, sum(full),
-              sum(curses), sum(bound), static_cast<double>(ours) / static_cast<double>(sum(bound)));
-  std::printf(
-      "\ngoals: fewer bytes than ncurses (%s), within 1.3x the lower bound (%s)\n",
-      ours < sum(curses) ? "met" : "NOT met",
-      static_cast<double>(ours) <= 1.3 * static_cast<double>(sum(bound)) ? "met" : "NOT met");
+  std::printf("%-6s %-6s %9zu %9zu %13zu %12zu %9zu\n", "total", "", ours, sum(floor), sum(cells),
+              sum(full), sum(curses));
+  std::printf("%-6s %-6s %9.2f %9.2f %13.2f %12.2f %9.2f\n", "ratio", "", 1.0,
+              ratio(sum(floor), ours), ratio(sum(cells), ours), ratio(sum(full), ours),
+              ratio(sum(curses), ours));
+  std::printf("\nnightjar / ncurses %.3f (goal <= 0.85), / floor %.3f, / cell-by-cell %.3f\n",
+              ratio(ours, sum(curses)), ratio(ours, sum(floor)), ratio(ours, sum(cells)));
+  std::printf("goals: bytes <= 0.85 of ncurses (%s), start-up <= 1.10 of its floor (%s)\n",
+              ratio(ours, sum(curses)) <= 0.85 ? "met" : "NOT met",
+              startupRatio <= 1.10 ? "met" : "NOT met");
   return 0;
 }
