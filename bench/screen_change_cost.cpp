@@ -57,8 +57,7 @@ std::vector<bool> changedCells(const Cells* before, const Cells& after) {
 // The changed glyphs, each stretch of one glyph in one colour at its cheapest mix of plain
 // glyphs and repeats. Cells of such a stretch that lie between two of its changed cells are
 // marked `bridged`: a repeat may run over them, so reaching the far side needs no cursor move.
-int glyphBytes(const Cells& after, const std::vector<bool>& changed,
-               std::vector<bool>& bridged) {
+int glyphBytes(const Cells& after, const std::vector<bool>& changed, std::vector<bool>& bridged) {
   int total = 0;
   int start = 0;
   while (start < kCells) {

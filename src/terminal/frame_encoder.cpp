@@ -28,10 +28,35 @@ bool isBlank(const console::Cell& c) {
   return c.ch == ' ';
 }
 
-int cupCost(int row, int column) {
-  // ESC [ row ; column H, with the column left out when it is 1.
-  auto digits = [](int n) { return n >= 10 ? 2 : 1; };
-  return 3 + digits(row) + (column > 1 ? 1 + digits(column) : 0);
+int digits(int n) {
+  return n >= 10 ? 2 : 1;  // rows and columns never reach 100
+}
+
+// ESC [ n final, with the count left out when it is 1.
+void appendCountSequence(int n, char final, std::string& out) {
+  out += "\x1b[";
+  if (n != 1) appendNumber(n, out);
+  out += final;
+}
+
+std::size_t countSequenceCost(int n) {
+  return n == 1 ? 3 : static_cast<std::size_t>(3 + digits(n));
+}
+
+std::size_t cupCost(int row, int column) {
+  // ESC [ row ; column H, with the column left out when it is 1 and the row too at the top left.
+  if (row == 1 && column == 1) return 3;
+  return static_cast<std::size_t>(3 + digits(row) + (column > 1 ? 1 + digits(column) : 0));
+}
+
+void appendCup(int row, int column, std::string& out) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) appendNumber(row, out);
+  if (column != 1) {
+    out += ';';
+    appendNumber(column, out);
+  }
+  out += 'H';
 }
 
 }  // namespace
@@ -72,28 +97,79 @@ void FrameEncoder::setColour(console::Colour fg, std::string& out) {
   colour_ = fg;
 }
 
-void FrameEncoder::moveCursor(int row, int column, std::string& out) {
-  if (row == row_ && column == column_) return;
-  const bool known = row_ != kUnknown && column_ != kUnknown;
-  if (known && column == 1 && row == row_ + 1) {
-    out += "\r\n";  // never below the last row drawn, so never a scroll
-  } else if (known && column == 1 && row == row_) {
-    out += '\r';
-  } else if (known && row == row_ && column > column_ && column - column_ < 10 &&
-             cupCost(row, column) > 4) {
-    out += "\x1b[";
-    appendNumber(column - column_, out);
-    out += 'C';
-  } else {
-    out += "\x1b[";
-    if (row != 1 || column != 1) appendNumber(row, out);
-    if (column != 1) {
-      out += ';';
-      appendNumber(column, out);
+FrameEncoder::MovePlan FrameEncoder::planMove(int fromRow, int fromColumn, int row, int column,
+                                              const console::Cell* wanted) const {
+  MovePlan best;
+  best.cost = cupCost(row, column);
+  if (fromRow == row && fromColumn == column) return MovePlan{-1, MovePlan::Along::kNone, 0, -1, 0};
+  auto consider = [&](int lineFeeds, MovePlan::Along along, int from, int colour,
+                      std::size_t cost) {
+    if (cost < best.cost) best = MovePlan{lineFeeds, along, from, colour, cost};
+  };
+  // Writing the cells in between again moves the cursor as well, when they all show in one
+  // colour: the colour in force, or the one the target cell is about to set anyway. Blanks show
+  // in any colour, but only once the black background is known to be in force.
+  const int targetColour = isBlank(wanted[column - 1]) ? -1 : wanted[column - 1].fg;
+  // From column `from` of the target row, after `lead` bytes of CR and LFs.
+  auto alongRow = [&](int lineFeeds, int from) {
+    const std::size_t lead = lineFeeds < 0 ? 0 : 1 + static_cast<std::size_t>(lineFeeds);
+    if (from == column) {
+      consider(lineFeeds, MovePlan::Along::kNone, from, -1, lead);
+      return;
     }
-    out += 'H';
+    consider(lineFeeds, MovePlan::Along::kCha, from, -1, lead + countSequenceCost(column));
+    if (column < from) return;
+    consider(lineFeeds, MovePlan::Along::kCuf, from, -1, lead + countSequenceCost(column - from));
+    if (colour_ < 0) return;
+    std::size_t bytes = lead;
+    bool inForce = true;
+    bool inTarget = targetColour >= 0;
+    for (int k = from; k < column && bytes < best.cost && (inForce || inTarget); ++k) {
+      const console::Cell& cell = wanted[k - 1];
+      bytes += console::kCp437Utf8[cell.ch].size;
+      if (isBlank(cell)) continue;
+      inForce = inForce && cell.fg == colour_;
+      inTarget = inTarget && cell.fg == targetColour;
+    }
+    if (inForce || inTarget) {
+      consider(lineFeeds, MovePlan::Along::kRewrite, from, inForce ? -1 : targetColour, bytes);
+    }
+  };
+  if (fromRow == row) {
+    if (fromColumn != kUnknown) alongRow(-1, fromColumn);
+    alongRow(0, 1);
+  } else if (fromRow != kUnknown && row > fromRow) {
+    // CR first, so that each LF goes straight down even where the output is replayed through a
+    // terminal that turns LF into CR LF.
+    alongRow(row - fromRow, 1);
+  }
+  return best;
+}
+
+void FrameEncoder::moveCursor(int row, int column, const console::Cell* wanted, std::string& out) {
+  const MovePlan plan = planMove(row_, column_, row, column, wanted);
+  if (plan.lineFeeds >= 0) {
+    out += '\r';
+    out.append(static_cast<std::size_t>(plan.lineFeeds), '\n');
   }
   row_ = row;
+  switch (plan.along) {
+    case MovePlan::Along::kNone:
+      break;
+    case MovePlan::Along::kCup:
+      appendCup(row, column, out);
+      break;
+    case MovePlan::Along::kCha:
+      appendCountSequence(column, 'G', out);
+      break;
+    case MovePlan::Along::kCuf:
+      appendCountSequence(column - plan.from, 'C', out);
+      break;
+    case MovePlan::Along::kRewrite:
+      if (plan.colour >= 0) setColour(static_cast<console::Colour>(plan.colour), out);
+      for (column_ = plan.from; column_ < column;) putCell(wanted[column_ - 1], out);
+      break;
+  }
   column_ = column;
 }
 
@@ -103,73 +179,91 @@ void FrameEncoder::putCell(const console::Cell& cell, std::string& out) {
   out += console::kCp437Utf8[cell.ch].view();
   shown_[static_cast<std::size_t>((row_ - 1) * console::kColumns + (column_ - 1))] = cell;
   if (column_ == console::kColumns) {
-    // Terminals disagree about where the cursor is after the last column: never rely on it.
-    row_ = kUnknown;
+    // Wrapping is off, so the row stays; but terminals disagree about whether the cursor is
+    // then in the last column or just past it: never rely on the column.
     column_ = kUnknown;
   } else {
     ++column_;
   }
 }
 
-void FrameEncoder::encodeRow(const console::TextScreen& screen, int row, std::string& out) {
+// Cells from `column` that are to be blank, some of them still showing a glyph: spaces, an
+// erase of that many characters (ECH, which leaves the cursor where it is) or, when the blanks
+// reach the end of the row, an erase to the end of the line (EL), whichever is cheapest with the
+// move to the next change. Returns the next column to look at.
+int FrameEncoder::blankStretch(const console::TextScreen& screen, int row, int column,
+                               std::string& out) {
   const console::Cell* want =
       &screen.cells()[static_cast<std::size_t>((row - 1) * console::kColumns)];
   console::Cell* have = &shown_[static_cast<std::size_t>((row - 1) * console::kColumns)];
-
-  // Past the last non-blank wanted cell, one erase-to-end-of-line clears what is still shown.
-  int lastWanted = 0;
-  for (int c = console::kColumns; c >= 1; --c) {
-    if (!isBlank(want[c - 1])) {
-      lastWanted = c;
-      break;
-    }
+  int last = column;  // the last cell of the stretch still to be blanked
+  int end = column;   // the first cell after the stretch that is not to be blank
+  while (end <= console::kColumns && isBlank(want[end - 1])) {
+    if (!looksSame(want[end - 1], have[end - 1])) last = end;
+    ++end;
   }
+  int next = 0;  // the next cell to change after the stretch
+  for (int k = end; k <= console::kColumns && next == 0; ++k) {
+    if (!looksSame(want[k - 1], have[k - 1])) next = k;
+  }
+  moveCursor(row, column, want, out);
+  if (colour_ < 0) setColour(console::kLightGrey, out);  // erases need the black background
+  const int count = last - column + 1;
+  const std::size_t spaces =
+      static_cast<std::size_t>(count) +
+      (next != 0
+           ? planMove(row, last == console::kColumns ? kUnknown : last + 1, row, next, want).cost
+           : 0);
+  std::size_t erase = 3;  // ESC [ K
+  if (end <= console::kColumns) {
+    erase =
+        countSequenceCost(count) + (next != 0 ? planMove(row, column, row, next, want).cost : 0);
+  }
+  if (erase >= spaces) {
+    for (int k = column; k <= last; ++k) putCell(want[k - 1], out);
+    return last + 1;
+  }
+  if (end > console::kColumns) {
+    out += "\x1b[K";
+    last = console::kColumns;
+  } else {
+    appendCountSequence(count, 'X', out);
+  }
+  for (int k = column; k <= last; ++k) have[k - 1] = want[k - 1];
+  return last + 1;
+}
 
+void FrameEncoder::encodeRow(const console::TextScreen& screen, int row, std::string& out) {
+  const console::Cell* want =
+      &screen.cells()[static_cast<std::size_t>((row - 1) * console::kColumns)];
+  const console::Cell* have = &shown_[static_cast<std::size_t>((row - 1) * console::kColumns)];
   int c = 1;
   while (c <= console::kColumns) {
     if (looksSame(want[c - 1], have[c - 1])) {
       ++c;
-      continue;
-    }
-    if (c > lastWanted) {
-      moveCursor(row, c, out);
-      if (colour_ < 0) setColour(console::kLightGrey, out);
-      out += "\x1b[K";
-      for (int k = c; k <= console::kColumns; ++k) have[k - 1] = want[k - 1];
-      return;
-    }
-    moveCursor(row, c, out);
-    putCell(want[c - 1], out);
-    ++c;
-    // Bridge a short run of unchanged cells by writing them again when that is cheaper than
-    // moving over them: they must be plain ASCII already in the colour in force.
-    int gapEnd = c;
-    while (gapEnd <= console::kColumns && gapEnd - c < 4 &&
-           looksSame(want[gapEnd - 1], have[gapEnd - 1])) {
-      ++gapEnd;
-    }
-    if (gapEnd > c && gapEnd <= lastWanted && gapEnd - c < 4 && column_ == c) {
-      bool cheap = true;
-      for (int k = c; k < gapEnd; ++k) {
-        const console::Cell& w = want[k - 1];
-        if (w.ch >= 0x80 || (!isBlank(w) && w.fg != colour_)) cheap = false;
-      }
-      if (cheap) {
-        for (int k = c; k < gapEnd; ++k) putCell(want[k - 1], out);
-        c = gapEnd;
-      }
+    } else if (isBlank(want[c - 1])) {
+      c = blankStretch(screen, row, c, out);
+    } else {
+      moveCursor(row, c, want, out);
+      putCell(want[c - 1], out);
+      ++c;
     }
   }
 }
 
 void FrameEncoder::encodeFromBlank(const console::TextScreen& screen, int rows, std::string& out) {
-  row_ = kUnknown;
-  column_ = kUnknown;
-  colour_ = -1;
-  setColour(console::kLightGrey, out);
-  out += "\x1b[H\x1b[2J";  // the background is black by now, so the erase is too
-  row_ = 1;
-  column_ = 1;
+  // The erase needs the black background in force: set it with the colour the first glyph
+  // wants, so that glyph needs no colour change of its own. ED 2 clears the whole display
+  // wherever the cursor stands.
+  console::Colour first = console::kLightGrey;
+  for (const console::Cell& cell : screen.cells()) {
+    if (!isBlank(cell)) {
+      first = cell.fg;
+      break;
+    }
+  }
+  setColour(first, out);
+  out += "\x1b[2J";
   shown_.fill(console::Cell{' ', console::kLightGrey, console::kBlack});
   known_ = true;
   encodeChanges(screen, rows, out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/text_screen.h"
@@ -8,8 +9,13 @@
 namespace nightjar::terminal {
 
 // Works out the bytes that bring a terminal from what it shows to what the model shows: only the
-// cells that differ, the cheapest cursor moves and colour changes, 16-colour SGR with a black
-// background, code page 437 as UTF-8. Pure: it remembers what it sent and never writes itself.
+// cells that differ, the cheapest cursor moves, erases and colour changes, 16-colour SGR with a
+// black background, code page 437 as UTF-8. Pure: it remembers what it sent and never writes.
+//
+// Every sequence it sends is one that xterm, rxvt-unicode, st, PuTTY, VTE, Konsole, Alacritty,
+// kitty, tmux and the Linux console all implement: CUP, CHA, CUF, CR, LF, EL, ED, ECH and SGR.
+// REP (repeat the last glyph) would be shorter for runs of one glyph, but rxvt-unicode, Konsole
+// and the Linux console do not implement it.
 class FrameEncoder {
  public:
   // Bytes that take over the display: cursor hidden, the terminal's own wrapping off.
@@ -22,20 +28,40 @@ class FrameEncoder {
   void encode(const console::TextScreen& screen, std::string& out, int rows = console::kRows);
 
   // The display's content is no longer known (a resize, a return from suspend, a notice drawn
-  // over it): the next frame starts from a cleared display.
-  void invalidate() { known_ = false; }
+  // over it): the next frame starts from a cleared display, with the cursor and the attributes
+  // taken as unknown too.
+  void invalidate() {
+    known_ = false;
+    row_ = kUnknown;
+    column_ = kUnknown;
+    colour_ = -1;
+  }
 
   // Bytes that hand the display back: attributes reset, wrapping on, the cursor shown at the
   // model's cursor. A full row's cursor (column 81) is shown in column 80.
   static std::string endSequence(console::Cursor cursor);
 
  private:
-  // A terminal cursor or colour we cannot be sure of.
+  // A terminal cursor or colour we cannot be sure of. After a glyph in the last column the row
+  // is still known (wrapping is off) but the column is not.
   static constexpr int kUnknown = 0;
 
-  void moveCursor(int row, int column, std::string& out);
+  // The cheapest way from one cursor position to a cell of the model's row `wanted`: first CR,
+  // or CR and LFs down to the row (or nothing), then along the row.
+  struct MovePlan {
+    enum class Along : std::uint8_t { kNone, kCup, kCha, kCuf, kRewrite };
+    int lineFeeds = -1;  // -1: no CR; otherwise CR and this many LFs
+    Along along = Along::kCup;
+    int from = 0;     // the column the move along the row starts from
+    int colour = -1;  // a rewrite's colour, set first (-1: the colour in force)
+    std::size_t cost = 0;
+  };
+  [[nodiscard]] MovePlan planMove(int fromRow, int fromColumn, int row, int column,
+                                  const console::Cell* wanted) const;
+  void moveCursor(int row, int column, const console::Cell* wanted, std::string& out);
   void setColour(console::Colour fg, std::string& out);
   void putCell(const console::Cell& cell, std::string& out);
+  int blankStretch(const console::TextScreen& screen, int row, int column, std::string& out);
   void encodeRow(const console::TextScreen& screen, int row, std::string& out);
   void encodeChanges(const console::TextScreen& screen, int rows, std::string& out);
   void encodeFromBlank(const console::TextScreen& screen, int rows, std::string& out);

@@ -94,13 +94,10 @@ void stopWith(int sig) {
 
 void install(int outFd) {
   gOutFd = outFd;
-  if (gPipe[0] < 0 && ::pipe(gPipe) == 0) {
-    // The self-pipe is ours alone, so non-blocking is safe here (unlike on the terminal).
-    for (int fd : gPipe) {
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  // The self-pipe is ours alone, so non-blocking is safe here (unlike on the terminal). One
+  // call sets it up: start-up is a run of system calls, each of them time before the first
+  // screen.
+  if (gPipe[0] < 0) (void)::pipe2(gPipe, O_NONBLOCK | O_CLOEXEC);
   for (int sig : kTerminating) setHandler(sig, onTerminate, 0);
   for (int sig : kStopping) setHandler(sig, onStop, 0);
   for (int sig : kCrashing) setHandler(sig, onCrash, SA_RESETHAND);

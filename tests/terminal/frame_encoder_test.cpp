@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -69,6 +70,120 @@ TEST(FrameEncoder, SendsOnlyTheCellsThatChanged) {
   EXPECT_EQ(bytes, "\x1b[12;40HY");
 }
 
+// Each case draws a screen, lets the encoder show it, changes a few cells and checks the exact
+// bytes of the change: the cheapest move, erase and colour change for it, and the same grid.
+struct CheapestCase {
+  const char* name;
+  std::function<void(TextScreen&)> before;
+  std::function<void(TextScreen&)> change;
+  std::string bytes;
+};
+
+void put(TextScreen& screen, int row, int column, Colour colour, std::string_view text) {
+  screen.setColour(colour);
+  screen.moveTo(row, column);
+  screen.write(text);
+}
+
+TEST(FrameEncoder, ChoosesTheCheapestMoveEraseAndColourChange) {
+  const CheapestCase cases[] = {
+      {"CHA back along the row, then CUF over cells of another colour",
+       [](TextScreen& s) {
+         put(s, 5, 11, kLightGrey, "a");
+         put(s, 5, 12, kLightBlue, "bcdefg");
+         put(s, 5, 18, kLightGrey, "h");
+       },
+       [](TextScreen& s) {
+         put(s, 5, 11, kLightGrey, "A");
+         put(s, 5, 18, kLightGrey, "H");
+       },
+       "\x1b[11GA\x1b[6CH"},
+      {"CR, then the cells in between written again",
+       [](TextScreen& s) { put(s, 3, 1, kLightGrey, "hello"); },
+       [](TextScreen& s) {
+         put(s, 3, 1, kLightGrey, "H");
+         put(s, 3, 5, kLightGrey, "O");
+       },
+       "\rHellO"},
+      {"CUP up, CR LF down one row, CR LF LF down two",
+       [](TextScreen& s) {
+         put(s, 3, 1, kLightGrey, "x");
+         put(s, 4, 1, kLightGrey, "y");
+         put(s, 6, 1, kLightGrey, "z");
+       },
+       [](TextScreen& s) {
+         put(s, 3, 1, kLightGrey, "X");
+         put(s, 4, 1, kLightGrey, "Y");
+         put(s, 6, 1, kLightGrey, "Z");
+       },
+       "\x1b[3HX\r\nY\r\n\nZ"},
+      {"CR LF, then blanks written again rather than CUF",
+       [](TextScreen& s) {
+         put(s, 7, 1, kLightGrey, "q");
+         put(s, 8, 3, kLightGrey, "ab");
+       },
+       [](TextScreen& s) {
+         put(s, 7, 1, kLightGrey, "Q");
+         put(s, 8, 3, kLightGrey, "A");
+       },
+       "\x1b[7HQ\r\n  A"},
+      {"CR LF after the last column, where only the row is sure",
+       [](TextScreen& s) {
+         put(s, 10, 1, kLightGrey, std::string(80, 'x'));
+         put(s, 11, 1, kLightGrey, "y");
+       },
+       [](TextScreen& s) {
+         put(s, 10, 80, kLightGrey, "X");
+         put(s, 11, 1, kLightGrey, "Y");
+       },
+       "\x1b[10;80HX\r\nY"},
+      {"ECH for a long run blanked before text that stays",
+       [](TextScreen& s) {
+         put(s, 12, 1, kLightGrey, std::string(20, 'a'));
+         put(s, 12, 30, kLightGrey, "b");
+       },
+       [](TextScreen& s) { put(s, 12, 1, kLightGrey, std::string(20, ' ')); }, "\r\x1b[20X"},
+      {"EL for a run blanked to the end of the row",
+       [](TextScreen& s) {
+         put(s, 14, 1, kLightGrey, "abc");
+         put(s, 14, 10, kLightGrey, "defg");
+       },
+       [](TextScreen& s) { put(s, 14, 10, kLightGrey, "    "); }, "\x1b[10G\x1b[K"},
+      {"a space, not an erase, for one blanked cell",
+       [](TextScreen& s) { put(s, 16, 1, kLightGrey, "abcde"); },
+       [](TextScreen& s) { put(s, 16, 3, kLightGrey, " "); }, "\rab "},
+      {"the colour the next change needs, set before writing the cells up to it again",
+       [](TextScreen& s) {
+         put(s, 18, 1, kLightGrey, "a");
+         put(s, 18, 2, kLightBlue, "bcd");
+       },
+       [](TextScreen& s) {
+         put(s, 18, 1, kLightGrey, "A");
+         put(s, 18, 4, kLightBlue, "D");
+       },
+       "\r\x1b[37mA\x1b[94mbcD"},
+  };
+  for (const CheapestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextScreen screen;
+    screen.clear();
+    c.before(screen);
+    Replay replay;
+    replay.present(screen);
+    c.change(screen);
+    EXPECT_EQ(::testing::PrintToString(replay.present(screen)), ::testing::PrintToString(c.bytes));
+  }
+}
+
+TEST(FrameEncoder, AFreshScreenSetsTheFirstGlyphsColourWithTheBlackBackground) {
+  TextScreen screen;
+  screen.clear();
+  put(screen, 2, 1, kLightGreen, "hi");
+  Replay replay;
+  const std::string bytes = replay.present(screen);
+  EXPECT_EQ(bytes, "\x1b[0;40;92m\x1b[2J\x1b[2Hhi");
+}
+
 TEST(FrameEncoder, ColoursUseBrightCodesNeverBoldAndTheRightPcToAnsiOrder) {
   struct Case {
     Colour pc;
@@ -111,6 +226,7 @@ TEST_P(FrameEncoderInWindow, RandomScreensReplayExactly) {
       screen.moveTo(static_cast<int>(rng() % 25) + 1, static_cast<int>(rng() % 80) + 1);
       std::string text(rng() % 90, ' ');
       for (char& ch : text) ch = static_cast<char>(rng() % 3 == 0 ? ' ' : 0x20 + rng() % 224);
+      if (rng() % 4 == 0) text.assign(text.size(), ' ');  // long blank runs: ECH and EL
       if (rng() % 2) {
         screen.write(text);
       } else {
