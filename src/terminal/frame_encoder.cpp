@@ -1,6 +1,7 @@
 #include "terminal/frame_encoder.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "console/cp437.h"
 
@@ -110,6 +111,16 @@ FrameEncoder::MovePlan FrameEncoder::planMove(int fromRow, int fromColumn, int r
   // colour: the colour in force, or the one the target cell is about to set anyway. Blanks show
   // in any colour, but only once the black background is known to be in force.
   const int targetColour = isBlank(wanted[column - 1]) ? -1 : wanted[column - 1].fg;
+  if (fromRow == row && fromColumn == column - 1 && colour_ >= 0) {
+    // One cell to step over, the gap between two words: written again it costs at most the
+    // three bytes of the shortest move, ESC [ C.
+    const console::Cell& cell = wanted[fromColumn - 1];
+    if (isBlank(cell) || cell.fg == colour_ || cell.fg == targetColour) {
+      const int colour = isBlank(cell) || cell.fg == colour_ ? -1 : targetColour;
+      return MovePlan{-1, MovePlan::Along::kRewrite, fromColumn, colour,
+                      console::kCp437Utf8[cell.ch].size};
+    }
+  }
   // From column `from` of the target row, after `lead` bytes of CR and LFs.
   auto alongRow = [&](int lineFeeds, int from) {
     const std::size_t lead = lineFeeds < 0 ? 0 : 1 + static_cast<std::size_t>(lineFeeds);
@@ -147,6 +158,7 @@ FrameEncoder::MovePlan FrameEncoder::planMove(int fromRow, int fromColumn, int r
 }
 
 void FrameEncoder::moveCursor(int row, int column, const console::Cell* wanted, std::string& out) {
+  if (row == row_ && column == column_) return;  // the usual case: the next cell of a run
   const MovePlan plan = planMove(row_, column_, row, column, wanted);
   if (plan.lineFeeds >= 0) {
     out += '\r';
@@ -266,11 +278,17 @@ void FrameEncoder::encodeFromBlank(const console::TextScreen& screen, int rows, 
   out += "\x1b[2J";
   shown_.fill(console::Cell{' ', console::kLightGrey, console::kBlack});
   known_ = true;
-  encodeChanges(screen, rows, out);
+  encodeChanges(screen, rows, out, SIZE_MAX);
 }
 
-void FrameEncoder::encodeChanges(const console::TextScreen& screen, int rows, std::string& out) {
-  for (int row = 1; row <= rows; ++row) encodeRow(screen, row, out);
+bool FrameEncoder::encodeChanges(const console::TextScreen& screen, int rows, std::string& out,
+                                 std::size_t limit) {
+  const std::size_t before = out.size();
+  for (int row = 1; row <= rows; ++row) {
+    encodeRow(screen, row, out);
+    if (out.size() - before > limit) return false;
+  }
+  return true;
 }
 
 void FrameEncoder::encode(const console::TextScreen& screen, std::string& out, int rows) {
@@ -279,13 +297,13 @@ void FrameEncoder::encode(const console::TextScreen& screen, std::string& out, i
     return;
   }
   // A new page usually shares little with the last one: clearing and drawing it afresh can be
-  // cheaper than changing it cell by cell. Work out both and send the shorter.
+  // cheaper than changing it cell by cell. Work out both and send the shorter; the change is
+  // given up as soon as it is no shorter.
   FrameEncoder fresh = *this;
   std::string freshBytes;
   fresh.encodeFromBlank(screen, rows, freshBytes);
   const std::size_t before = out.size();
-  encodeChanges(screen, rows, out);
-  if (freshBytes.size() < out.size() - before) {
+  if (!encodeChanges(screen, rows, out, freshBytes.size())) {
     out.resize(before);
     out += freshBytes;
     *this = fresh;

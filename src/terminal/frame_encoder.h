@@ -63,7 +63,9 @@ class FrameEncoder {
   void putCell(const console::Cell& cell, std::string& out);
   int blankStretch(const console::TextScreen& screen, int row, int column, std::string& out);
   void encodeRow(const console::TextScreen& screen, int row, std::string& out);
-  void encodeChanges(const console::TextScreen& screen, int rows, std::string& out);
+  // False, with `out` and the state half-way, once more than `limit` bytes would be sent.
+  bool encodeChanges(const console::TextScreen& screen, int rows, std::string& out,
+                     std::size_t limit);
   void encodeFromBlank(const console::TextScreen& screen, int rows, std::string& out);
 
   std::array<console::Cell, console::kColumns * console::kRows> shown_{};

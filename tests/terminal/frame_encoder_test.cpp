@@ -145,10 +145,10 @@ TEST(FrameEncoder, ChoosesTheCheapestMoveEraseAndColourChange) {
        [](TextScreen& s) { put(s, 12, 1, kLightGrey, std::string(20, ' ')); }, "\r\x1b[20X"},
       {"EL for a run blanked to the end of the row",
        [](TextScreen& s) {
-         put(s, 14, 1, kLightGrey, "abc");
-         put(s, 14, 10, kLightGrey, "defg");
+         put(s, 14, 1, kLightGrey, "abcdefghij");
+         put(s, 14, 20, kLightGrey, "wxyz");
        },
-       [](TextScreen& s) { put(s, 14, 10, kLightGrey, "    "); }, "\x1b[10G\x1b[K"},
+       [](TextScreen& s) { put(s, 14, 20, kLightGrey, "    "); }, "\x1b[20G\x1b[K"},
       {"a space, not an erase, for one blanked cell",
        [](TextScreen& s) { put(s, 16, 1, kLightGrey, "abcde"); },
        [](TextScreen& s) { put(s, 16, 3, kLightGrey, " "); }, "\rab "},
