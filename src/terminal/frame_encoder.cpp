@@ -157,8 +157,7 @@ FrameEncoder::MovePlan FrameEncoder::planMove(int fromRow, int fromColumn, int r
   return best;
 }
 
-void FrameEncoder::moveCursor(int row, int column, const console::Cell* wanted, std::string& out) {
-  if (row == row_ && column == column_) return;  // the usual case: the next cell of a run
+void FrameEncoder::jumpCursor(int row, int column, const console::Cell* wanted, std::string& out) {
   const MovePlan plan = planMove(row_, column_, row, column, wanted);
   if (plan.lineFeeds >= 0) {
     out += '\r';

@@ -58,7 +58,11 @@ class FrameEncoder {
   };
   [[nodiscard]] MovePlan planMove(int fromRow, int fromColumn, int row, int column,
                                   const console::Cell* wanted) const;
-  void moveCursor(int row, int column, const console::Cell* wanted, std::string& out);
+  // Inline for the usual case, the next cell of a run, where the cursor already is.
+  void moveCursor(int row, int column, const console::Cell* wanted, std::string& out) {
+    if (row != row_ || column != column_) jumpCursor(row, column, wanted, out);
+  }
+  void jumpCursor(int row, int column, const console::Cell* wanted, std::string& out);
   void setColour(console::Colour fg, std::string& out);
   void putCell(const console::Cell& cell, std::string& out);
   int blankStretch(const console::TextScreen& screen, int row, int column, std::string& out);
