@@ -1,8 +1,8 @@
 # Thin wrapper over the CMake presets, so the usual two commands work on a fresh clone.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test asan fuzz bench emulators format format-check package screenshots clean \
-	web web-serve web-tools web-test web-bench web-package
+.PHONY: all build run test asan fuzz bench emulators door-test door-bench format format-check \
+	package screenshots clean web web-serve web-tools web-test web-bench web-package
 
 all: build
 
@@ -50,6 +50,20 @@ emulators:
 	cmake --build --preset release -j $(JOBS) --target nightjar nightjar_tour
 	tests/emulators/run build/release/nightjar build/release/tools/nightjar_tour \
 	  --emulators "$(EMULATORS)" --sizes "$(EMULATOR_SIZES)"
+
+# The SSH door: the reader behind a real sshd of the test's own on 127.0.0.1, with real ssh
+# clients (needs openssh-server and openssh-client; as root it also tests the open door).
+door-test:
+	cmake --preset door
+	cmake --build --preset door -j $(JOBS)
+	./build/door/tests/door/nightjar_door_tests
+
+# Concurrent callers at DOOR_CALLERS, each step reported: memory, idle CPU, first-screen times.
+DOOR_CALLERS ?= 100 250 500
+door-bench:
+	cmake --preset door
+	cmake --build --preset door -j $(JOBS)
+	./build/door/tests/door/nightjar_door_bench $(DOOR_CALLERS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -25,6 +25,11 @@ for candidate in "$scratch/usr/share/man/man1/nightjar.1.gz" "$scratch/usr/share
 done
 [ -n "$page" ] || fail "share/man/man1/nightjar.1 is not installed"
 
+# The SSH door's settings come as an example, never active: nothing lands under etc/.
+[ -f "$scratch/usr/share/doc/nightjar/examples/nightjar.conf" ] ||
+  fail "share/doc/nightjar/examples/nightjar.conf is not installed"
+[ ! -e "$scratch/usr/etc" ] && [ ! -e "$scratch/etc" ] || fail "something was installed under etc/"
+
 # The installed reader runs on its own: with empty input it ends at once, with status 0.
 status=0
 "$reader" </dev/null >/dev/null 2>"$scratch/stderr" || status=$?

@@ -1,0 +1,111 @@
+#pragma once
+
+// A real OpenSSH door on loopback, built the way an administrator builds one: an account whose
+// login shell is the reader, the shipped Match block dropped into an sshd configuration shaped
+// like Debian's, and sshd itself. Everything lives in scratch directories; the machine's own
+// sshd and its configuration are never touched.
+//
+// Run as root, the door gets an account of its own, created for the run and removed after it.
+// Run as anyone else, the door serves the current user (sshd can switch to no other), whose
+// own shell then starts the reader as the forced command.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nightjar::door {
+
+inline constexpr const char* kSshd = "/usr/sbin/sshd";
+
+// Why the door cannot be tested here ("" when it can): no sshd, no ssh client.
+std::string missingTools();
+
+// Runs a command to its end (at most `timeoutMs`) with standard input from /dev/null; returns
+// its exit status (-1 when it could not be run or did not end) and appends its output.
+int runCommand(const std::vector<std::string>& argv, std::string* output = nullptr,
+               int timeoutMs = 30000);
+
+// The account callers log in to, with the reader, a key pair for the callers and a home.
+class DoorAccount {
+ public:
+  DoorAccount();
+  ~DoorAccount();
+  DoorAccount(const DoorAccount&) = delete;
+  DoorAccount& operator=(const DoorAccount&) = delete;
+
+  [[nodiscard]] const std::string& error() const { return error_; }
+  [[nodiscard]] bool ownAccount() const { return created_; }  // root: an account of its own
+  [[nodiscard]] const std::string& user() const { return user_; }
+  [[nodiscard]] uid_t uid() const { return uid_; }
+  [[nodiscard]] const std::string& reader() const { return reader_; }  // the installed reader
+  [[nodiscard]] const std::string& clientKey() const { return clientKey_; }
+  [[nodiscard]] const std::string& authorizedKeys() const { return authorizedKeys_; }
+  [[nodiscard]] const std::string& dir() const { return dir_; }
+
+  // The open door: an empty password, or the account locked again.
+  bool setEmptyPassword(bool empty);
+
+ private:
+  std::string error_;
+  bool created_ = false;
+  std::string user_;
+  uid_t uid_ = 0;
+  std::string dir_;
+  std::string reader_;
+  std::string clientKey_;
+  std::string authorizedKeys_;
+};
+
+struct DoorOptions {
+  bool openDoor = false;  // the snippet's second way in, instead of keys only
+  // Small, so that a silent caller is dropped within seconds in the test; 0 keeps the shipped
+  // values.
+  int clientAliveInterval = 1;
+  int clientAliveCountMax = 2;
+  std::vector<std::string> alsoAllowed;  // further accounts that may try to log in
+};
+
+class DoorServer {
+ public:
+  DoorServer(const DoorAccount& account, DoorOptions options = {});
+  ~DoorServer();
+  DoorServer(const DoorServer&) = delete;
+  DoorServer& operator=(const DoorServer&) = delete;
+
+  [[nodiscard]] const std::string& error() const { return error_; }
+  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  [[nodiscard]] const std::string& configFile() const { return config_; }
+  [[nodiscard]] const DoorOptions& options() const { return options_; }
+  [[nodiscard]] std::string log() const;
+
+  // `ssh` with everything that keeps it to this server and nothing of the machine's own client
+  // configuration: `options` go before the destination, `command` after it. `withKey` offers
+  // the callers' key; without it the client has no key at all.
+  [[nodiscard]] std::vector<std::string> ssh(const std::vector<std::string>& options,
+                                             const std::vector<std::string>& command = {},
+                                             bool withKey = true) const;
+  // The same client options for sftp and scp (which spell the port -P).
+  [[nodiscard]] std::vector<std::string> clientOptions(bool withKey = true) const;
+  [[nodiscard]] std::string destination() const;
+
+  // sshd's own verdict on the settings for `user`: `sshd -T` lines, "keyword value".
+  [[nodiscard]] std::vector<std::string> effectiveSettings(const std::string& user) const;
+
+ private:
+  bool start();
+
+  const DoorAccount& account_;
+  DoorOptions options_;
+  std::string error_;
+  std::string dir_;
+  std::string config_;
+  std::string logFile_;
+  std::string knownHosts_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+}  // namespace nightjar::door
