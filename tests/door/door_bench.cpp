@@ -53,9 +53,9 @@ bool measure(const DoorAccount& account, const DoorServer& server, std::size_t n
   }
   const std::vector<double> first = crowd.waitForScreen(e2e::screenAfter(""), seconds(300));
   const auto missing = static_cast<std::size_t>(std::count(first.begin(), first.end(), -1.0));
-  const double connectCpu =
-      static_cast<double>(sshdTicks(server, account.reader()) - ticksBefore) * 1000.0 /
-      static_cast<double>(::sysconf(_SC_CLK_TCK)) / static_cast<double>(n);
+  const double connectCpu = static_cast<double>(sshdTicks(server, account.reader()) - ticksBefore) *
+                            1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)) /
+                            static_cast<double>(n);
 
   crowd.send("  ");
   const std::vector<double> menu = crowd.waitForScreen(e2e::screenAfter("  "), seconds(120));
@@ -85,12 +85,13 @@ bool measure(const DoorAccount& account, const DoorServer& server, std::size_t n
   // The next round starts with nobody left from this one.
   for (int i = 0; i < 3000 && !readersRunning(account.reader()).empty(); ++i) ::usleep(10000);
   const double count = static_cast<double>(std::max<std::size_t>(readers.size(), 1));
-  std::printf("| %zu | %zu | %.0f / %.0f | %.2f / %ld | %.4f | %.0f | %.0f | %.4f | %zu |\n", n,
-              readers.size(), percentile(first, 0.5), percentile(first, 0.99),
-              static_cast<double>(readerRss) / 1024.0 / count, readerPeak,
-              cores(readerTicks, kWindow), connectCpu,
-              static_cast<double>(sshdPss) / static_cast<double>(n), cores(waitingSshd, kWindow),
-              missing + failed + static_cast<std::size_t>(std::count(menu.begin(), menu.end(), -1.0)));
+  std::printf(
+      "| %zu | %zu | %.0f / %.0f | %.2f / %ld | %.4f | %.0f | %.0f | %.4f | %zu |\n", n,
+      readers.size(), percentile(first, 0.5), percentile(first, 0.99),
+      static_cast<double>(readerRss) / 1024.0 / count, readerPeak, cores(readerTicks, kWindow),
+      connectCpu, static_cast<double>(sshdPss) / static_cast<double>(n),
+      cores(waitingSshd, kWindow),
+      missing + failed + static_cast<std::size_t>(std::count(menu.begin(), menu.end(), -1.0)));
   std::fflush(stdout);
   return missing == 0 && failed == 0;
 }

@@ -56,9 +56,9 @@ std::string makeScratchDir(const char* pattern, mode_t mode) {
 
 bool makeKey(const std::string& path, std::string& error) {
   std::string out;
-  if (runCommand({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "nightjar door test", "-f",
-                  path},
-                 &out) != 0) {
+  if (runCommand(
+          {"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "nightjar door test", "-f", path},
+          &out) != 0) {
     error = "ssh-keygen failed: " + out;
     return false;
   }
@@ -382,12 +382,16 @@ std::string DoorServer::log() const {
 }
 
 std::vector<std::string> DoorServer::clientOptions(bool withKey) const {
-  std::vector<std::string> o = {
-      "-F", "/dev/null",  // none of this machine's client configuration
-      "-o", "UserKnownHostsFile=" + knownHosts_, "-o", "GlobalKnownHostsFile=/dev/null", "-o",
-      "StrictHostKeyChecking=yes", "-o", "BatchMode=yes", "-o", "IdentityAgent=none", "-o",
-      "IdentitiesOnly=yes", "-o", "ControlMaster=no", "-o", "ControlPath=none", "-o",
-      "ConnectTimeout=30"};
+  std::vector<std::string> o = {"-F", "/dev/null",  // none of this machine's client configuration
+                                "-o", "UserKnownHostsFile=" + knownHosts_,
+                                "-o", "GlobalKnownHostsFile=/dev/null",
+                                "-o", "StrictHostKeyChecking=yes",
+                                "-o", "BatchMode=yes",
+                                "-o", "IdentityAgent=none",
+                                "-o", "IdentitiesOnly=yes",
+                                "-o", "ControlMaster=no",
+                                "-o", "ControlPath=none",
+                                "-o", "ConnectTimeout=30"};
   if (withKey) {
     o.insert(o.end(), {"-i", account_.clientKey()});
   } else {

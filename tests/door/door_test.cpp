@@ -61,8 +61,8 @@ class Door : public ::testing::Test {
     if (!account_->error().empty()) GTEST_SKIP() << account_->error();
     ASSERT_EQ(server_->error(), "");
     // Every test starts with no reader left by the one before.
-    ASSERT_TRUE(e2e::waitUntil([] { return readersRunning(account().reader()).empty(); },
-                               kExitLimit));
+    ASSERT_TRUE(
+        e2e::waitUntil([] { return readersRunning(account().reader()).empty(); }, kExitLimit));
   }
 
   static DoorAccount& account() { return *account_; }
@@ -145,11 +145,11 @@ TEST_F(Door, SettingsHoldForTheAccountAndForNobodyElse) {
        {"forcecommand " + account().reader(), std::string("disableforwarding yes"),
         std::string("allowtcpforwarding no"), std::string("allowagentforwarding no"),
         std::string("allowstreamlocalforwarding no"), std::string("x11forwarding no"),
-        std::string("permittunnel no"), std::string("permittty yes"),
-        std::string("maxsessions 1"), std::string("permituserrc no"),
-        std::string("permituserenvironment no"), std::string("passwordauthentication no"),
-        std::string("permitemptypasswords no"), std::string("kbdinteractiveauthentication no"),
-        std::string("clientaliveinterval 1"), std::string("clientalivecountmax 2")}) {
+        std::string("permittunnel no"), std::string("permittty yes"), std::string("maxsessions 1"),
+        std::string("permituserrc no"), std::string("permituserenvironment no"),
+        std::string("passwordauthentication no"), std::string("permitemptypasswords no"),
+        std::string("kbdinteractiveauthentication no"), std::string("clientaliveinterval 1"),
+        std::string("clientalivecountmax 2")}) {
     EXPECT_TRUE(has(mine, line)) << line;
   }
   // Debian's settings for everyone else are left as they were.
@@ -189,7 +189,8 @@ TEST_F(Door, ACallerReadsTheWholeIssueAndQuitsWithStatusZero) {
       {keys, "closing.txt"},
   };
   std::vector<std::string> keysAt;
-  for (const bench::Step& step : steps) keysAt.push_back((keysAt.empty() ? "" : keysAt.back()) + step.key);
+  for (const bench::Step& step : steps)
+    keysAt.push_back((keysAt.empty() ? "" : keysAt.back()) + step.key);
   for (const GoldenScreen& g : goldens) {
     SCOPED_TRACE(g.golden);
     const auto at = std::find(keysAt.begin(), keysAt.end(), g.keys);
@@ -263,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Door, SftpAndScpGetNoFile) {
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("nightjar-door-files-" + std::to_string(::getpid()));
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                        ("nightjar-door-files-" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
   const std::string port = std::to_string(server().port());
   const std::string wanted = "/etc/hostname";
@@ -297,8 +298,8 @@ TEST_F(Door, SftpAndScpGetNoFile) {
     EXPECT_FALSE(exitedWith(status, 0)) << client.errors();
     EXPECT_FALSE(std::filesystem::exists(c.target));
     // The reader that stood in for the file server ends with the connection.
-    EXPECT_TRUE(e2e::waitUntil([] { return readersRunning(account().reader()).empty(); },
-                               kExitLimit));
+    EXPECT_TRUE(
+        e2e::waitUntil([] { return readersRunning(account().reader()).empty(); }, kExitLimit));
   }
   std::filesystem::remove_all(scratch);
 }
@@ -551,9 +552,9 @@ TEST_F(Door, AHundredCallersAtOnce) {
   for (std::size_t i = 0; i < kCallers; ++i) crowd.add(call());
   const std::vector<double> firstScreenMs = crowd.waitForScreen(e2e::screenAfter(""), seconds(120));
   for (std::size_t i = 0; i < kCallers; ++i) {
-    ASSERT_GE(firstScreenMs[i], 0) << "caller " << i << ":\n"
-                                   << crowd.all()[i]->differenceFrom(e2e::screenAfter(""))
-                                   << crowd.all()[i]->errors();
+    ASSERT_GE(firstScreenMs[i], 0)
+        << "caller " << i << ":\n"
+        << crowd.all()[i]->differenceFrom(e2e::screenAfter("")) << crowd.all()[i]->errors();
   }
   std::printf("door: %zu callers, connect to first screen p50 %.0f ms, p99 %.0f ms\n", kCallers,
               percentile(firstScreenMs, 0.5), percentile(firstScreenMs, 0.99));
@@ -581,14 +582,14 @@ TEST_F(Door, AHundredCallersAtOnce) {
     peak = std::max(peak, kib);
     EXPECT_LE(kib, kPeakGoalKiB) << "reader " << r;
   }
-  std::printf("door: %zu readers at the menu use %.4f of a core together, peak RSS %ld KiB at most\n",
-              kCallers, cores, peak);
+  std::printf(
+      "door: %zu readers at the menu use %.4f of a core together, peak RSS %ld KiB at most\n",
+      kCallers, cores, peak);
   EXPECT_LT(cores, 0.01);
   for (Caller* c : crowd.all()) EXPECT_TRUE(c->shows(menu)) << c->differenceFrom(menu);
 
   const reader::Article& article = *content::theIssue().articles.front();
-  const std::string keys =
-      std::string(article.key) + std::string(article.pages.size(), '\r') + "q";
+  const std::string keys = std::string(article.key) + std::string(article.pages.size(), '\r') + "q";
   const console::TextScreen closing = e2e::screenAfter("  " + keys);
   crowd.send(keys);
   for (Caller* c : crowd.all()) {
