@@ -7,11 +7,19 @@ namespace nightjar::terminal {
 
 Command parseCommandLine(std::span<const std::string_view> args) {
   const Option* chosen = nullptr;
-  for (const std::string_view arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
     const auto found = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const Option& o) {
-      return arg == o.longName || (!o.shortName.empty() && arg == o.shortName);
+      return (!o.longName.empty() && arg == o.longName) ||
+             (!o.shortName.empty() && arg == o.shortName);
     });
     if (found == std::end(kOptions)) return Command{Action::Unknown, std::string(arg)};
+    if (!found->argument.empty()) {
+      // The next argument is the option's own, whatever it looks like: `-c --help` is a
+      // command named "--help", and is not run either.
+      if (i + 1 == args.size()) return Command{Action::MissingArgument, std::string(arg)};
+      ++i;
+    }
     if (chosen == nullptr || found < chosen) chosen = found;
   }
   return Command{chosen == nullptr ? Action::Read : chosen->action, {}};
@@ -32,8 +40,10 @@ std::string usageText() {
       "\n"
       "Options:\n";
   for (const Option& o : kOptions) {
-    std::string names = o.shortName.empty() ? "    " : std::string(o.shortName) + ", ";
+    std::string names = o.shortName.empty() ? "    " : std::string(o.shortName);
+    if (!o.shortName.empty() && !o.longName.empty()) names += ", ";
     names += o.longName;
+    if (!o.argument.empty()) names += " " + std::string(o.argument);
     names.resize(std::max<std::size_t>(names.size() + 2, 16), ' ');
     out += "  " + names + std::string(o.help) + "\n";
   }
@@ -46,6 +56,14 @@ std::string usageText() {
 
 std::string versionText() {
   return "nightjar " NIGHTJAR_VERSION "\n";
+}
+
+std::string missingArgumentText(std::string_view option) {
+  const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                  [&](const Option& o) { return o.shortName == option; });
+  const std::string_view what = found == std::end(kOptions) ? "an argument" : found->argument;
+  return "nightjar: option '" + std::string(option) + "' needs " + std::string(what) +
+         "\nTry 'nightjar --help' for more information.\n";
 }
 
 std::string unknownOptionText(std::string_view argument) {

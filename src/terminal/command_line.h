@@ -7,11 +7,12 @@
 namespace nightjar::terminal {
 
 // What the command line asks for. With no arguments the reader runs, exactly as it always has.
-enum class Action { Read, Help, Version, Text, Unknown };
+enum class Action { Read, Help, Version, Text, Unknown, MissingArgument };
 
 struct Command {
   Action action = Action::Read;
-  std::string unknown;  // the first argument not understood (Action::Unknown)
+  // The first argument not understood (Unknown), or the option whose argument is missing.
+  std::string unknown;
 };
 
 // One option the reader understands. A new option is one more row of kOptions.
@@ -20,6 +21,8 @@ struct Option {
   std::string_view shortName;  // "-h", or empty
   Action action;
   std::string_view help;  // its line in the usage text
+  // The argument the option takes, as the usage text names it ("COMMAND"); empty for none.
+  std::string_view argument = {};
 };
 
 // Every option, in the order the usage text lists them. When several are given, the one listed
@@ -29,10 +32,15 @@ inline constexpr Option kOptions[] = {
     {"--help", "-h", Action::Help, "show this help and exit"},
     {"--version", "-V", Action::Version, "show the version and exit"},
     {"--text", "", Action::Text, "print the whole issue as plain text and exit"},
+    // The reader as an account's login shell: sshd starts it as `nightjar -c COMMAND` for every
+    // session, the forced command included. COMMAND is taken and never run, so no request a
+    // caller makes can reach a shell.
+    {"", "-c", Action::Read, "as a login shell: read the issue; COMMAND is never run", "COMMAND"},
 };
 
 // Pure: looks only at the arguments (argv without the program name). Any argument that is not an
-// option above makes the whole command Unknown, whatever else is given.
+// option above (or an option's own argument) makes the whole command Unknown, whatever else is
+// given; an option whose argument is missing makes it MissingArgument.
 Command parseCommandLine(std::span<const std::string_view> args);
 
 // The usage text for --help: what the program is, its keys, its options and the manual page.
@@ -41,5 +49,7 @@ std::string usageText();
 std::string versionText();
 // What standard error says about an argument it does not know.
 std::string unknownOptionText(std::string_view argument);
+// What standard error says about an option given without its argument.
+std::string missingArgumentText(std::string_view option);
 
 }  // namespace nightjar::terminal

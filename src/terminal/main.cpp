@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
     case terminal::Action::Unknown:
       terminal::writeMessage(2, terminal::unknownOptionText(command.unknown));
       return kStatusUsage;
+    case terminal::Action::MissingArgument:
+      terminal::writeMessage(2, terminal::missingArgumentText(command.unknown));
+      return kStatusUsage;
     case terminal::Action::Read:
       break;
   }

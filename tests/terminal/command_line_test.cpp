@@ -41,6 +41,19 @@ TEST(CommandLine, EachArgumentListHasOneMeaning) {
       {{"-"}, Action::Unknown, "-"},
       {{""}, Action::Unknown, ""},
       {{"article"}, Action::Unknown, "article"},
+      // A login shell's call, as sshd makes it: the command is taken and never looked at, even
+      // when it reads like an option; what follows it is parsed as usual.
+      {{"-c", "/usr/bin/nightjar"}, Action::Read, ""},
+      {{"-c", "id; /bin/sh"}, Action::Read, ""},
+      {{"-c", ""}, Action::Read, ""},
+      {{"-c", "--help"}, Action::Read, ""},
+      {{"-c", "-c"}, Action::Read, ""},
+      {{"-c", "x", "--version"}, Action::Version, ""},
+      {{"-c", "x", "extra"}, Action::Unknown, "extra"},
+      {{"-c"}, Action::MissingArgument, "-c"},
+      {{"--text", "-c"}, Action::MissingArgument, "-c"},
+      {{"--command"}, Action::Unknown, "--command"},
+      {{"-cid"}, Action::Unknown, "-cid"},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -59,7 +72,11 @@ TEST(CommandLine, UsageSaysWhatTheProgramIsItsKeysOptionsAndManualPage) {
   }
   for (const Option& option : kOptions) {
     EXPECT_NE(usage.find(option.longName), std::string::npos) << option.longName;
-    if (!option.shortName.empty()) {
+    if (!option.argument.empty()) {
+      EXPECT_NE(usage.find(std::string(option.shortName) + " " + std::string(option.argument)),
+                std::string::npos)
+          << option.shortName;
+    } else if (!option.shortName.empty()) {
       EXPECT_NE(usage.find(std::string(option.shortName) + ", " + std::string(option.longName)),
                 std::string::npos)
           << option.shortName;
@@ -80,6 +97,8 @@ TEST(CommandLine, VersionAndRefusalTexts) {
   EXPECT_EQ(versionText(), "nightjar " NIGHTJAR_PROJECT_VERSION "\n");
   EXPECT_EQ(unknownOptionText("--bogus"),
             "nightjar: unknown option '--bogus'\nTry 'nightjar --help' for more information.\n");
+  EXPECT_EQ(missingArgumentText("-c"),
+            "nightjar: option '-c' needs COMMAND\nTry 'nightjar --help' for more information.\n");
 }
 
 }  // namespace
