@@ -104,6 +104,7 @@ std::string adaptSnippet(const std::string& snippet, const std::string& user,
     if (auto it = replace.find(t); it != replace.end()) {
       found.insert(t);
       line = it->second;
+      if (options.withoutForceCommand && t.rfind("ForceCommand ", 0) == 0) continue;
     } else if (starts("ClientAliveInterval ")) {
       found.insert("ClientAliveInterval");
       if (options.clientAliveInterval > 0) {

@@ -65,6 +65,8 @@ struct DoorOptions {
   int clientAliveInterval = 1;
   int clientAliveCountMax = 2;
   std::vector<std::string> alsoAllowed;  // further accounts that may try to log in
+  // Leaves the snippet's ForceCommand out, so that only the login shell stands in the way.
+  bool withoutForceCommand = false;
 };
 
 class DoorServer {

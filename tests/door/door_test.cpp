@@ -28,9 +28,9 @@
 #include "door/door_server.h"
 #include "door/ssh_caller.h"
 #include "e2e/expected_screen.h"
-#include "e2e/pty_harness.h"
-#include "screen_sequence.h"
+#include "support/read_through.h"
 #include "support/screen_snapshot.h"
+#include "support/test_deadlines.h"
 
 namespace nightjar::door {
 namespace {
@@ -39,9 +39,10 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Limits that only catch a hang; the figures the door must meet are checked separately.
-constexpr milliseconds kScreenLimit = seconds(30);
-constexpr milliseconds kExitLimit = seconds(30);
+// Limits that only catch a hang; the figures the door must meet are checked separately. A login
+// through sshd comes on top of the reader's own time: a key exchange on a loaded machine.
+constexpr milliseconds kScreenLimit = testing::kHangLimit * 3;
+constexpr milliseconds kExitLimit = testing::kHangLimit * 3;
 
 // The caller's side: a terminal type and a locale of its own, which sshd may pass on.
 const Env kCallerEnv = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
@@ -62,7 +63,7 @@ class Door : public ::testing::Test {
     ASSERT_EQ(server_->error(), "");
     // Every test starts with no reader left by the one before.
     ASSERT_TRUE(
-        e2e::waitUntil([] { return readersRunning(account().reader()).empty(); }, kExitLimit));
+        testing::waitUntil([] { return readersRunning(account().reader()).empty(); }, kExitLimit));
   }
 
   static DoorAccount& account() { return *account_; }
@@ -80,7 +81,7 @@ class Door : public ::testing::Test {
   // The one reader running, once there is exactly one.
   static pid_t theReader() {
     pid_t found = -1;
-    e2e::waitUntil(
+    testing::waitUntil(
         [&] {
           const auto readers = readersRunning(account().reader());
           found = readers.size() == 1 ? readers.front() : -1;
@@ -92,7 +93,7 @@ class Door : public ::testing::Test {
 
   static void expectGoneWithItsSession(const std::vector<pid_t>& processes) {
     for (pid_t p : processes) {
-      EXPECT_TRUE(e2e::waitUntil([&] { return gone(p); }, kExitLimit))
+      EXPECT_TRUE(testing::waitUntil([&] { return gone(p); }, kExitLimit))
           << "process " << p << " is left, in state " << stateOf(p);
     }
   }
@@ -109,6 +110,17 @@ std::string environmentOf(pid_t pid) {
   std::string all = procFile(pid, "environ");
   std::replace(all.begin(), all.end(), '\0', '\n');
   return "\n" + all;
+}
+
+// A process's arguments after its name, joined by spaces.
+std::string argumentsOf(pid_t pid) {
+  std::string cmdline = procFile(pid, "cmdline");
+  if (!cmdline.empty() && cmdline.back() == '\0') cmdline.pop_back();
+  const std::size_t end = cmdline.find('\0');
+  if (end == std::string::npos) return "";
+  cmdline = cmdline.substr(end + 1);
+  std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+  return cmdline;
 }
 
 std::string variable(const std::string& environment, const std::string& name) {
@@ -159,10 +171,10 @@ TEST_F(Door, SettingsHoldForTheAccountAndForNobodyElse) {
 }
 
 TEST_F(Door, ACallerReadsTheWholeIssueAndQuitsWithStatusZero) {
-  const std::vector<bench::Step> steps = bench::readThrough();
+  const std::vector<testing::Step> steps = testing::readThrough();
   auto caller = call();
   std::string keys;
-  for (const bench::Step& step : steps) {
+  for (const testing::Step& step : steps) {
     keys += step.key;
     caller->send(step.key);
     ASSERT_TRUE(caller->waitForScreen(step.screen, kScreenLimit))
@@ -189,7 +201,7 @@ TEST_F(Door, ACallerReadsTheWholeIssueAndQuitsWithStatusZero) {
       {keys, "closing.txt"},
   };
   std::vector<std::string> keysAt;
-  for (const bench::Step& step : steps)
+  for (const testing::Step& step : steps)
     keysAt.push_back((keysAt.empty() ? "" : keysAt.back()) + step.key);
   for (const GoldenScreen& g : goldens) {
     SCOPED_TRACE(g.golden);
@@ -219,6 +231,9 @@ TEST_F(Door, CtrlCAndCtrlZAreKeysToTheReader) {
   EXPECT_TRUE(exitedWith(status, 0)) << describe(status);
 }
 
+// A command only a shell would turn into "nightjar-door-escaped-42".
+const char kMark[] = "echo nightjar-door-escaped-$((6*7))";
+
 struct RemoteCommand {
   const char* name;
   std::vector<std::string> options;
@@ -238,6 +253,7 @@ TEST_P(DoorCommand, GetsOnlyTheReader) {
       << caller.differenceFrom(e2e::screenAfter("")) << caller.errors();
   const pid_t reader = theReader();
   const std::string env = environmentOf(reader);
+  const std::string arguments = argumentsOf(reader);
   caller.send("  q");
   ASSERT_TRUE(caller.waitForScreen(e2e::screenAfter("  q"), kScreenLimit))
       << caller.differenceFrom(e2e::screenAfter("  q"));
@@ -248,10 +264,14 @@ TEST_P(DoorCommand, GetsOnlyTheReader) {
     EXPECT_EQ(text.find("uid="), std::string::npos);
   }
   // sshd kept what was asked for: the reader saw it and ignored it.
-  EXPECT_NE(variable(env, "SSH_ORIGINAL_COMMAND"), "") << env;
+  if (!c.command.empty()) {
+    EXPECT_NE(variable(env, "SSH_ORIGINAL_COMMAND"), "(unset)") << env;
+  }
+  // As the login shell, the reader was handed the forced command, which it does not run either.
+  if (account().ownAccount()) {
+    EXPECT_EQ(arguments, "-c " + account().reader());
+  }
 }
-
-const char kMark[] = "echo nightjar-door-escaped-$((6*7))";
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, DoorCommand,
@@ -262,6 +282,44 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoteCommand{"ShellLineWithTerminal", {"-tt"}, {kMark}},
                       RemoteCommand{"NoTerminalAtAll", {"-T"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The reader as the login shell holds the door shut on its own: with the snippet's ForceCommand
+// left out, sshd hands the caller's command to the shell as `-c COMMAND`, and the reader takes
+// it and never runs it.
+TEST(DoorShell, TheLoginShellAloneGivesOnlyTheReader) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "DoorShell needs root: only then is the reader the test account's login shell";
+  }
+  DoorAccount account;
+  if (!account.error().empty()) GTEST_SKIP() << account.error();
+  DoorOptions options;
+  options.withoutForceCommand = true;
+  DoorServer server(account, options);
+  ASSERT_EQ(server.error(), "");
+  ASSERT_TRUE(std::find(server.effectiveSettings(account.user()).begin(),
+                        server.effectiveSettings(account.user()).end(),
+                        "forcecommand none") != server.effectiveSettings(account.user()).end());
+  const std::vector<std::vector<std::string>> asked = {
+      {"-T", "--", "id"}, {"-tt", "/bin/sh", "-c", kMark}, {"-tt"}};
+  const std::vector<std::string> expectedArguments = {"-c id",
+                                                      "-c /bin/sh -c " + std::string(kMark), ""};
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    SCOPED_TRACE(::testing::PrintToString(asked[i]));
+    std::vector<std::string> options = {"-q", "-e", "none", asked[i].front()};
+    Caller caller(server.ssh(options, {asked[i].begin() + 1, asked[i].end()}), kCallerEnv);
+    ASSERT_TRUE(caller.waitForScreen(e2e::screenAfter(""), kScreenLimit))
+        << caller.differenceFrom(e2e::screenAfter("")) << caller.errors();
+    const auto readers = readersRunning(account.reader());
+    ASSERT_EQ(readers.size(), 1U);
+    // What sshd started: the shell with `-c` and the command, or a login shell with none.
+    EXPECT_EQ(argumentsOf(readers.front()), expectedArguments[i]);
+    caller.send("  q");
+    const auto status = caller.waitExit(kExitLimit);
+    EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << caller.errors();
+    EXPECT_EQ(caller.output().find("nightjar-door-escaped-42"), std::string::npos);
+    EXPECT_EQ(caller.output().find("uid="), std::string::npos);
+  }
+}
 
 TEST_F(Door, SftpAndScpGetNoFile) {
   const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
@@ -299,7 +357,7 @@ TEST_F(Door, SftpAndScpGetNoFile) {
     EXPECT_FALSE(std::filesystem::exists(c.target));
     // The reader that stood in for the file server ends with the connection.
     EXPECT_TRUE(
-        e2e::waitUntil([] { return readersRunning(account().reader()).empty(); }, kExitLimit));
+        testing::waitUntil([] { return readersRunning(account().reader()).empty(); }, kExitLimit));
   }
   std::filesystem::remove_all(scratch);
 }
@@ -368,7 +426,7 @@ std::string readUntilClosed(int s, milliseconds limit) {
 // Waits until a client-side forwarding port takes connections (ssh opens it after logging in).
 int connectWhenListening(int port) {
   int s = -1;
-  e2e::waitUntil([&] { return (s = connectTo(port)) >= 0; }, kScreenLimit);
+  testing::waitUntil([&] { return (s = connectTo(port)) >= 0; }, kScreenLimit);
   return s;
 }
 
@@ -478,7 +536,7 @@ TEST_F(Door, AKilledCallerTakesItsReaderAlong) {
   const long ticksAtKill = ticks;
   const auto killedAt = Clock::now();
   caller->signal(SIGKILL);
-  ASSERT_TRUE(e2e::waitUntil(
+  ASSERT_TRUE(testing::waitUntil(
       [&] {
         if (const long now = cpuTicksOf(reader); now > 0) ticks = now;
         return gone(reader);
@@ -507,7 +565,7 @@ TEST_F(Door, ASilentCallerIsDroppedWithinTheClientAliveBound) {
   const seconds bound(2 * o.clientAliveInterval * (o.clientAliveCountMax + 1));
   caller->signal(SIGSTOP);
   const auto stoppedAt = Clock::now();
-  ASSERT_TRUE(e2e::waitUntil([&] { return gone(reader); }, bound + kExitLimit));
+  ASSERT_TRUE(testing::waitUntil([&] { return gone(reader); }, bound + kExitLimit));
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - stoppedAt);
   std::cout << "door: silent caller's reader gone after " << took.count() << " ms (bound "
             << bound.count() << " s)\n";
@@ -598,7 +656,7 @@ TEST_F(Door, AHundredCallersAtOnce) {
     EXPECT_TRUE(c->shows(closing)) << c->differenceFrom(closing);
   }
   EXPECT_TRUE(
-      e2e::waitUntil([&] { return readersRunning(account().reader()).empty(); }, kExitLimit));
+      testing::waitUntil([&] { return readersRunning(account().reader()).empty(); }, kExitLimit));
 }
 
 // The open door: with the snippet's two lines swapped in and the account's password emptied,
