@@ -52,7 +52,7 @@ emulators:
 	  --emulators "$(EMULATORS)" --sizes "$(EMULATOR_SIZES)"
 
 # The SSH door: the reader behind a real sshd of the test's own on 127.0.0.1, with real ssh
-# clients (needs openssh-server and openssh-client; as root it also tests the open door).
+# clients (needs openssh-server and openssh-client, and root: it makes a test account).
 door-test:
 	cmake --preset door
 	cmake --build --preset door -j $(JOBS)

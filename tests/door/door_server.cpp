@@ -188,6 +188,12 @@ int runCommand(const std::vector<std::string>& argv, std::string* output, int ti
 
 DoorAccount::DoorAccount() {
   if (error_ = missingTools(); !error_.empty()) return;
+  if (::geteuid() != 0) {
+    error_ =
+        "the door test needs root: an sshd run by anyone else can give a caller no terminal (it "
+        "hands each one to the tty group) and log in no account but its own";
+    return;
+  }
   dir_ = makeScratchDir("/tmp/nightjar-door-XXXXXX", 0755);
   if (dir_.empty()) {
     error_ = "cannot make a scratch directory";
@@ -207,19 +213,6 @@ DoorAccount::DoorAccount() {
   if (!makeKey(clientKey_, error_)) return;
   const std::string publicKey = readFile(clientKey_ + ".pub");
 
-  if (::geteuid() != 0) {
-    const passwd* me = ::getpwuid(::getuid());
-    if (me == nullptr) {
-      error_ = "cannot tell who runs the test";
-      return;
-    }
-    user_ = me->pw_name;
-    uid_ = me->pw_uid;
-    authorizedKeys_ = dir_ + "/authorized_keys";
-    if (!writeFile(authorizedKeys_, publicKey, 0600)) error_ = "cannot write " + authorizedKeys_;
-    return;
-  }
-
   // As the README sets the account up: a home that belongs to root, so the account can change
   // nothing in it (no ~/.ssh/environment, no ~/.ssh/rc, no keys of its own), and the reader as
   // its login shell.
@@ -235,9 +228,9 @@ DoorAccount::DoorAccount() {
   fs::create_directories(home + "/.ssh");
   ::chmod(home.c_str(), 0755);
   ::chmod((home + "/.ssh").c_str(), 0755);
-  authorizedKeys_ = home + "/.ssh/authorized_keys";
-  if (!writeFile(authorizedKeys_, publicKey, 0644)) {
-    error_ = "cannot write " + authorizedKeys_;
+  const std::string authorizedKeys = home + "/.ssh/authorized_keys";
+  if (!writeFile(authorizedKeys, publicKey, 0644)) {
+    error_ = "cannot write " + authorizedKeys;
     return;
   }
   std::string out;
@@ -285,15 +278,12 @@ DoorServer::DoorServer(const DoorAccount& account, DoorOptions options)
   // Orphaned readers and sshd processes come to this process rather than to init, which in
   // some containers never reaps them: a zombie the test sees is then a real one.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  if (::geteuid() == 0) {
-    // sshd's privilege separation directory, which the ssh service would make.
-    ::mkdir("/run/sshd", 0755);
-  }
+  // sshd's privilege separation directory, which the ssh service would make.
+  ::mkdir("/run/sshd", 0755);
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
     port_ = freePort();
     std::string allowed = account.user();
     for (const std::string& u : options_.alsoAllowed) allowed += " " + u;
-    const bool root = ::geteuid() == 0;
     std::string text =
         "# The door test's own sshd: the shipped Match block, included first as Debian's\n"
         "# sshd_config includes sshd_config.d, then Debian's own settings.\n"
@@ -301,14 +291,13 @@ DoorServer::DoorServer(const DoorAccount& account, DoorOptions options)
         dir_ + "/nightjar.conf\n" + "Port " + std::to_string(port_) +
         "\nListenAddress 127.0.0.1\nHostKey " + hostKey + "\nPidFile " + dir_ +
         "/sshd.pid\n"
-        "KbdInteractiveAuthentication no\n" +
-        (root ? "UsePAM yes\n" : "UsePAM no\nStrictModes no\n") +
+        "KbdInteractiveAuthentication no\nUsePAM yes\n"
         "X11Forwarding yes\nPrintMotd no\nAcceptEnv LANG LC_*\n"
         "Subsystem sftp /usr/lib/openssh/sftp-server\n"
         "# Many callers at once: the default 10:30:100 refuses logins above 10 unauthenticated.\n"
         "MaxStartups 1000\n"
         "LogLevel VERBOSE\nPermitRootLogin no\nAllowUsers " +
-        allowed + "\n" + (root ? "" : "AuthorizedKeysFile " + account.authorizedKeys() + "\n");
+        allowed + "\n";
     writeFile(config_, text, 0600);
     std::string check;
     if (runCommand({kSshd, "-t", "-f", config_}, &check) != 0) {

@@ -5,9 +5,8 @@
 // like Debian's, and sshd itself. Everything lives in scratch directories; the machine's own
 // sshd and its configuration are never touched.
 //
-// Run as root, the door gets an account of its own, created for the run and removed after it.
-// Run as anyone else, the door serves the current user (sshd can switch to no other), whose
-// own shell then starts the reader as the forced command.
+// It needs root: the door gets an account of its own, created for the run and removed after it,
+// and only an sshd run by root can give a caller a terminal.
 
 #include <sys/types.h>
 
@@ -36,12 +35,10 @@ class DoorAccount {
   DoorAccount& operator=(const DoorAccount&) = delete;
 
   [[nodiscard]] const std::string& error() const { return error_; }
-  [[nodiscard]] bool ownAccount() const { return created_; }  // root: an account of its own
   [[nodiscard]] const std::string& user() const { return user_; }
   [[nodiscard]] uid_t uid() const { return uid_; }
   [[nodiscard]] const std::string& reader() const { return reader_; }  // the installed reader
   [[nodiscard]] const std::string& clientKey() const { return clientKey_; }
-  [[nodiscard]] const std::string& authorizedKeys() const { return authorizedKeys_; }
   [[nodiscard]] const std::string& dir() const { return dir_; }
 
   // The open door: an empty password, or the account locked again.
@@ -55,7 +52,6 @@ class DoorAccount {
   std::string dir_;
   std::string reader_;
   std::string clientKey_;
-  std::string authorizedKeys_;
 };
 
 struct DoorOptions {

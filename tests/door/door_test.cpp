@@ -268,9 +268,7 @@ TEST_P(DoorCommand, GetsOnlyTheReader) {
     EXPECT_NE(variable(env, "SSH_ORIGINAL_COMMAND"), "(unset)") << env;
   }
   // As the login shell, the reader was handed the forced command, which it does not run either.
-  if (account().ownAccount()) {
-    EXPECT_EQ(arguments, "-c " + account().reader());
-  }
+  EXPECT_EQ(arguments, "-c " + account().reader());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,9 +285,6 @@ INSTANTIATE_TEST_SUITE_P(
 // left out, sshd hands the caller's command to the shell as `-c COMMAND`, and the reader takes
 // it and never runs it.
 TEST(DoorShell, TheLoginShellAloneGivesOnlyTheReader) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "DoorShell needs root: only then is the reader the test account's login shell";
-  }
   DoorAccount account;
   if (!account.error().empty()) GTEST_SKIP() << account.error();
   DoorOptions options;
@@ -663,10 +658,6 @@ TEST_F(Door, AHundredCallersAtOnce) {
 // anyone gets the reader without a key; another account with an empty password still does not
 // get in, because the Match block allows it for this one account only.
 TEST(DoorOpen, AnEmptyPasswordLetsAnyoneInForTheAccountOnly) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "DoorOpen needs root: it empties an account's password, and sshd started "
-                    "by anyone else checks no password";
-  }
   DoorAccount account;
   if (!account.error().empty()) GTEST_SKIP() << account.error();
   const std::string other = "nightjar-door-other";
