@@ -238,6 +238,9 @@ struct RemoteCommand {
   const char* name;
   std::vector<std::string> options;
   std::vector<std::string> command;
+  friend void PrintTo(const RemoteCommand& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.options) << " " << ::testing::PrintToString(c.command);
+  }
 };
 
 class DoorCommand : public Door, public ::testing::WithParamInterface<RemoteCommand> {};
@@ -482,6 +485,38 @@ TEST_F(Door, ForwardsAreRefused) {
         << caller.errors();
     EXPECT_FALSE(target.anyoneConnected());
   }
+}
+
+// MaxSessions 1: a second session over a caller's connection (ssh's connection sharing) is
+// refused, and ssh falls back to a login of its own; each connection holds one reader.
+TEST_F(Door, OneConnectionHoldsOneSession) {
+  const std::string socket = "/tmp/nightjar-door-mux-" + std::to_string(::getpid());
+  const auto shared = [&](bool master) {
+    std::vector<std::string> argv = server().ssh({"-tt", "-q", "-e", "none"});
+    std::replace(argv.begin(), argv.end(), std::string("ControlPath=none"),
+                 "ControlPath=" + socket);
+    if (master) {
+      std::replace(argv.begin(), argv.end(), std::string("ControlMaster=no"),
+                   std::string("ControlMaster=yes"));
+    }
+    return argv;
+  };
+  Caller first(shared(true), kCallerEnv);
+  ASSERT_TRUE(first.waitForScreen(e2e::screenAfter(""), kScreenLimit)) << first.errors();
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  Caller second(shared(false), kCallerEnv);
+  ASSERT_TRUE(second.waitForScreen(e2e::screenAfter(""), kScreenLimit)) << second.errors();
+  EXPECT_NE(server().log().find("no more sessions"), std::string::npos) << server().log();
+  const std::vector<pid_t> readers = readersRunning(account().reader());
+  ASSERT_EQ(readers.size(), 2U);
+  EXPECT_NE(variable(environmentOf(readers[0]), "SSH_CONNECTION"),
+            variable(environmentOf(readers[1]), "SSH_CONNECTION"));
+  for (Caller* c : {&first, &second}) {
+    c->send("  q");
+    const auto status = c->waitExit(kExitLimit);
+    EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << c->errors();
+  }
+  ::unlink(socket.c_str());
 }
 
 TEST_F(Door, TheCallersEnvironmentIsRefusedOrIgnored) {
