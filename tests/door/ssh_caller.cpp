@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "door/door_processes.h"
-#include "support/vt_model.h"
+#include "support/vterm_terminal.h"
 
 namespace nightjar::door {
 
@@ -121,7 +121,7 @@ std::string Caller::errors() {
 }
 
 std::string Caller::differenceFrom(const console::TextScreen& screen) const {
-  testing::VtModel vt;
+  testing::VtermTerminal vt;
   if (std::string error = vt.feed(output_); !error.empty()) return "replay: " + error;
   return vt.differenceFrom(screen);
 }
