@@ -86,7 +86,7 @@ std::string trimmed(const std::string& line) {
 }
 
 // The shipped snippet, as the test's sshd gets it: the test's account and reader, the test's
-// ClientAlive values and, for the open door, the two lines its comment says to swap in. Every
+// timeouts and, for the open door, the two lines its comment says to swap in. Every
 // edit must find its line, so a changed snippet fails here rather than being tested half.
 std::string adaptSnippet(const std::string& snippet, const std::string& user,
                          const std::string& reader, const DoorOptions& options,
@@ -115,6 +115,11 @@ std::string adaptSnippet(const std::string& snippet, const std::string& user,
       if (options.clientAliveInterval > 0) {
         line = "\tClientAliveCountMax " + std::to_string(options.clientAliveCountMax);
       }
+    } else if (starts("UnusedConnectionTimeout ")) {
+      found.insert("UnusedConnectionTimeout");
+      if (options.clientAliveInterval > 0) {
+        line = "\tUnusedConnectionTimeout " + std::to_string(options.unusedConnectionTimeout);
+      }
     } else if (options.openDoor &&
                (t == "PasswordAuthentication no" || t == "PermitEmptyPasswords no")) {
       found.insert(t);
@@ -126,7 +131,7 @@ std::string adaptSnippet(const std::string& snippet, const std::string& user,
     }
     out += line + "\n";
   }
-  const std::size_t expected = options.openDoor ? 8 : 4;
+  const std::size_t expected = options.openDoor ? 9 : 5;
   if (found.size() != expected) {
     error = "packaging/ssh/nightjar.conf no longer has the lines the door test adapts";
   }

@@ -60,6 +60,7 @@ struct DoorOptions {
   // values.
   int clientAliveInterval = 1;
   int clientAliveCountMax = 2;
+  int unusedConnectionTimeout = 2;       // likewise for a connection that opens no session
   std::vector<std::string> alsoAllowed;  // further accounts that may try to log in
   // Leaves the snippet's ForceCommand out, so that only the login shell stands in the way.
   bool withoutForceCommand = false;

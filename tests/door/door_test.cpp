@@ -606,6 +606,19 @@ TEST_F(Door, ASilentCallerIsDroppedWithinTheClientAliveBound) {
   expectGoneWithItsSession(session);
 }
 
+// A connection that opens no session (`ssh -N`) holds no reader, and is not left to hold a slot.
+TEST_F(Door, AConnectionWithoutASessionIsDropped) {
+  Caller idle(server().ssh({"-N", "-q"}), kCallerEnv);
+  const auto status = idle.waitExit(kExitLimit);
+  ASSERT_TRUE(status.has_value()) << "ssh -N is still connected";
+  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - idle.startedAt());
+  std::cout << "door: a connection without a session dropped after " << took.count()
+            << " ms (UnusedConnectionTimeout " << server().options().unusedConnectionTimeout
+            << " s)\n";
+  EXPECT_GE(took, seconds(server().options().unusedConnectionTimeout));
+  EXPECT_TRUE(readersRunning(account().reader()).empty());
+}
+
 // A megabyte of random typing (without Q, so that the reader reads all of it) goes through the
 // caller's connection; the reader answers the way back to the menu and quits with status 0.
 TEST_F(Door, AMegabyteOfRandomBytesLeavesTheReaderWhole) {
