@@ -127,6 +127,16 @@ TEST(FrameEncoder, ChoosesTheCheapestMoveEraseAndColourChange) {
          put(s, 8, 3, kLightGrey, "A");
        },
        "\x1b[7HQ\r\n  A"},
+      {"CR LF, then CUF over blanks to a column further in",
+       [](TextScreen& s) {
+         put(s, 11, 1, kLightGrey, "p");
+         put(s, 12, 10, kLightGrey, "rs");
+       },
+       [](TextScreen& s) {
+         put(s, 11, 1, kLightGrey, "P");
+         put(s, 12, 10, kLightGrey, "R");
+       },
+       "\x1b[11HP\r\n\x1b[9CR"},
       {"CR LF after the last column, where only the row is sure",
        [](TextScreen& s) {
          put(s, 10, 1, kLightGrey, std::string(80, 'x'));
