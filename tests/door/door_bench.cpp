@@ -69,7 +69,8 @@ bool measure(const DoorAccount& account, const DoorServer& server, std::size_t n
   long sshdPss = 0;
   for (pid_t p : sshdProcesses(server, account.reader())) sshdPss += proportionalKiB(p);
 
-  constexpr double kWindow = 5.0;
+  // Longer than the shipped ClientAliveInterval, so that each session's keepalive falls inside.
+  constexpr double kWindow = 12.0;
   long readerTicks = 0;
   for (pid_t r : readers) readerTicks -= cpuTicksOf(r);
   long waitingSshd = -sshdTicks(server, account.reader());
