@@ -124,12 +124,15 @@ struct Run {
 
 // Can one byte take the cursor from where one run leaves it to the start of another? CR to
 // column 1, BS one column back, HT forward along the row (to a tab stop set for it), LF down one
-// row in the same column.
+// row in the same column, or the one glyph left in a row written again so that the terminal's
+// wrap goes on to the next row.
 bool oneByteAway(const Run& from, const Run& to) {
   if (to.row == from.exitRow) {
     return to.column > from.exitColumn || to.column == 1 || to.column == from.exitColumn - 1;
   }
-  return to.row == from.exitRow + 1 && to.column == std::min(from.exitColumn, console::kColumns);
+  if (to.row != from.exitRow + 1) return false;
+  return to.column == std::min(from.exitColumn, console::kColumns) ||
+         (to.column == 1 && from.exitColumn == console::kColumns);
 }
 
 // Runs are contiguous in reading order: the terminal's own wrap joins a row's end to the next
