@@ -66,7 +66,7 @@ def render(results, known):
         if not entry or "sizes" not in entry:
             lines.append("| %s | | | | | | | not yet run |" % emu.name)
             continue
-        escape = first(entry, "escape_ms")
+        escape, others = first(entry, "escape_ms"), first(entry, "other_keys_ms")
         runs = entry["sizes"].values()
         restored = all(r["restored"] for r in runs)
         tested = "tested on every change" if emu.ci else "last full run %s" % entry["date"]
@@ -74,7 +74,8 @@ def render(results, known):
             "| %s | %s | %s | %s | %s | %s | %s | %s |"
             % (
                 emu.name, entry["version"], cell_screens(entry, "80x25"), cell_screens(entry, "80x24"),
-                "%d ms" % escape if escape is not None else "", first(entry, "kitty") or "",
+                ("%d ms (other keys %d ms)" % (escape, others)) if escape is not None else "",
+                first(entry, "kitty") or "",
                 settings_after_q(entry, restored), tested,
             )
         )
