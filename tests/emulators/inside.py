@@ -69,6 +69,7 @@ def stty(fd):
 def main():
     outdir, reader, calibration = sys.argv[1:4]
     fd = sys.stdin.fileno()
+    write_file(outdir, "inside.pid", str(os.getpid()))
     offered = kitty_flags(fd)
 
     with open(calibration, "rb") as f:
@@ -103,9 +104,17 @@ def main():
             indent=1,
         ),
     )
-    # The window must stay up with the closing screen on it until the driver has its picture.
+    # The window must stay up with the closing screen on it until the driver has its picture,
+    # and no longer: once the emulator is gone the terminal hangs up, and reading it fails or
+    # finds its end. (A hang-up signal may not come: pterm starts its command with SIGHUP
+    # ignored, and the reader gets the terminal exactly as the emulator set it up.)
     while True:
-        select.select([], [], [])
+        select.select([fd], [], [])
+        try:
+            if not os.read(fd, 1024):
+                return
+        except OSError:
+            return
 
 
 if __name__ == "__main__":
