@@ -71,6 +71,7 @@ std::string keyOfArticleWithTwoPages() {
 }
 
 TEST(PtyReader, RunsInRawModeAndHandsBackExactlyWhatItFound) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   PtyReader pty;
   startAndWaitForFirstFrame(pty);
   // Nothing before the first frame: it opens by hiding the cursor.
@@ -141,6 +142,7 @@ struct SignalCase {
 class PtySignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(PtySignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   const SignalCase& c = GetParam();
   PtyReader pty;
   startAndWaitForFirstFrame(pty);
@@ -179,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Terminating, PtySignal,
 class PtyStop : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(PtyStop, HandsBackWhileStoppedAndTakesOverAgainOnContinue) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   const SignalCase& c = GetParam();
   PtyReader pty;
   startAndWaitForFirstFrame(pty);
@@ -224,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Stopping, PtyStop,
 // reader is frozen. On SIGCONT the reader must take it over again and redraw, yet still hand back
 // the settings it found at the start, not the ones it was given while it ran.
 TEST(PtyReader, AfterAnOutsideStopItTakesTheTerminalOverAgain) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   PtyReader pty;
   startAndWaitForFirstFrame(pty);
   pty.send(kDeviceAttributes);
@@ -251,6 +255,7 @@ class PtyHangUp : public ::testing::TestWithParam<bool> {};
 // so the reader has only the end of its input (EIO, POLLHUP) to go by, on its controlling
 // terminal or not. Either way it ends at once, without spinning.
 TEST_P(PtyHangUp, EndsAtOnceWhenTheTerminalGoesAway) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   PtyReader pty;
   SpawnOptions options;
   options.detached = GetParam();
@@ -269,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(HangingUp, PtyHangUp, ::testing::Values(false, true),
                          });
 
 TEST(PtyReader, SwallowsALateAnswerToItsQueryBeforeTheShellCanReadIt) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   PtyReader pty;
   startAndWaitForFirstFrame(pty);
   ASSERT_NE(pty.output().find(kQuery), std::string::npos);
@@ -292,6 +298,7 @@ TEST(PtyReader, SwallowsALateAnswerToItsQueryBeforeTheShellCanReadIt) {
 // How long it waits is a figure of the benchmark ("closing screen to exit"); here it must not
 // wait for the answer as for a key.
 TEST(PtyReader, DoesNotWaitLongForAnAnswerThatNeverComes) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   PtyReader pty;
   startAndWaitForFirstFrame(pty);
   pty.send("  q");
@@ -342,6 +349,7 @@ INSTANTIATE_TEST_SUITE_P(Crashing, PtyCrash,
                          [](const auto& info) { return std::string(info.param.how); });
 
 TEST(PtyReader, WithRedirectedInputTheTerminalOnlyStopsEchoing) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   int keys[2];
   ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
   PtyReader pty;
@@ -376,6 +384,7 @@ TEST(PtyReader, WithRedirectedInputTheTerminalOnlyStopsEchoing) {
 // Output to a pipe gets the same escape stream a terminal gets, each wait's screen flushed as the
 // wait begins, and no questions that only a terminal could answer.
 TEST(PlainReader, SendsEveryWaitsScreenDownAPipeAndAsksNothing) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   int in[2];
   int out[2];
   ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
@@ -456,6 +465,7 @@ INSTANTIATE_TEST_SUITE_P(Failing, PlainOutputError,
 // window sizes, some too small: the reader keeps running, and once the window is whole again
 // a few keys bring it to a known screen, drawn exactly.
 TEST(PtyReader, SurvivesAMegabyteOfRandomKeysAndAResizeStorm) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   PtyReader pty;
   startAndWaitForFirstFrame(pty);
   std::mt19937 rng(1996);

@@ -190,6 +190,7 @@ std::string replayDifference(const std::string& output, const console::TextScree
 }
 
 TEST(Pty80x24, ReadsTheWholeIssueWithoutEverScrolling) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   PtyReader pty(kWindowRows, 80);
   ASSERT_TRUE(pty.ok());
   ASSERT_TRUE(pty.start());
@@ -225,6 +226,7 @@ class Pty80x24End : public ::testing::TestWithParam<WayOutCase> {};
 // Every way out leaves the cursor inside the window, on the row where output stopped (or, after
 // a crash, on the last row), and nothing on the way scrolls the window.
 TEST_P(Pty80x24End, LeavesTheWindowUnscrolled) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   const WayOut how = GetParam().how;
 #if !defined(NIGHTJAR_CRASH_HOOK)
   if (how == WayOut::Crash) GTEST_SKIP() << "the reader was built without NIGHTJAR_CRASH_HOOK";

@@ -1,8 +1,10 @@
 #include "support/vterm_terminal.h"
 
-#include <vterm.h>
-
 #include <string>
+
+#if defined(NIGHTJAR_HAVE_LIBVTERM)
+
+#include <vterm.h>
 
 #include "console/cp437.h"
 #include "support/ansi_colour.h"
@@ -196,3 +198,41 @@ std::string VtermTerminal::differenceFrom(const console::TextScreen& screen) con
 }
 
 }  // namespace nightjar::testing
+
+#else  // built without libvterm: every test that would replay into it skips before this
+
+#include <stdexcept>
+
+namespace nightjar::testing {
+
+VtermTerminal::VtermTerminal(int rows, int columns) : rows_(rows), columns_(columns), vt_(nullptr) {
+  throw std::logic_error(
+      "libvterm-dev is not installed: a test that replays into libvterm must start with "
+      "NIGHTJAR_SKIP_WITHOUT_LIBVTERM()");
+}
+
+VtermTerminal::~VtermTerminal() = default;
+
+std::string VtermTerminal::feed(std::string_view) {
+  return problem_;
+}
+
+int VtermTerminal::row() const {
+  return 0;
+}
+
+int VtermTerminal::column() const {
+  return 0;
+}
+
+bool VtermTerminal::autowrap() const {
+  return false;
+}
+
+std::string VtermTerminal::differenceFrom(const console::TextScreen&) const {
+  return problem_;
+}
+
+}  // namespace nightjar::testing
+
+#endif

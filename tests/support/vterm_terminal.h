@@ -18,8 +18,21 @@ namespace nightjar::testing {
 // sending something new, except the kitty keyboard protocol's query, push and pop, which
 // libvterm does not speak and which every terminal without the protocol ignores. It fails too
 // on anything that scrolls the window.
+//
+// Where libvterm-dev is not installed (or NIGHTJAR_WITH_LIBVTERM is OFF) the class is a stub
+// whose constructor throws: each test that replays into it starts with
+// NIGHTJAR_SKIP_WITHOUT_LIBVTERM(), so it is skipped by name instead.
 class VtermTerminal {
  public:
+  // Whether the tests were built with libvterm.
+  static constexpr bool available() {
+#if defined(NIGHTJAR_HAVE_LIBVTERM)
+    return true;
+#else
+    return false;
+#endif
+  }
+
   explicit VtermTerminal(int rows = console::kRows, int columns = console::kColumns);
   ~VtermTerminal();
   VtermTerminal(const VtermTerminal&) = delete;
@@ -31,7 +44,9 @@ class VtermTerminal {
   // The cursor, counted from 1.
   [[nodiscard]] int row() const;
   [[nodiscard]] int column() const;
-  [[nodiscard]] bool cursorVisible() const { return cursorVisible_; }
+  [[nodiscard]] bool cursorVisible() const {
+    return cursorVisible_;
+  }
   // Whether a character written past the last column goes on at the start of the next row.
   [[nodiscard]] bool autowrap() const;
 
@@ -51,3 +66,11 @@ class VtermTerminal {
 };
 
 }  // namespace nightjar::testing
+
+// At the start of a test body (GTEST_SKIP returns from it) or a fixture's SetUp: skips the test,
+// saying why, when the tests were built without libvterm.
+#define NIGHTJAR_SKIP_WITHOUT_LIBVTERM()                                                 \
+  if (!::nightjar::testing::VtermTerminal::available()) {                                \
+    GTEST_SKIP() << "libvterm-dev is not installed (or NIGHTJAR_WITH_LIBVTERM is OFF): " \
+                    "this test replays the reader's bytes into libvterm";                \
+  }

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Heights, FrameEncoderInWindow, ::testing::Values(25, 24
                          [](const auto& info) { return std::to_string(info.param) + "Rows"; });
 
 TEST(FrameEncoder, FirstFrameClearsThenDrawsOnlyWhatIsNotBlank) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   TextScreen screen;
   screen.clear();
   screen.setColour(kLightBlue);
@@ -59,6 +60,7 @@ TEST(FrameEncoder, FirstFrameClearsThenDrawsOnlyWhatIsNotBlank) {
 }
 
 TEST(FrameEncoder, SendsOnlyTheCellsThatChanged) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   TextScreen screen;
   screen.clear();
   for (int r = 1; r <= 22; ++r) screen.writeLine(std::string(70, 'x'));
@@ -86,6 +88,7 @@ void put(TextScreen& screen, int row, int column, Colour colour, std::string_vie
 }
 
 TEST(FrameEncoder, ChoosesTheCheapestMoveEraseAndColourChange) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   const CheapestCase cases[] = {
       {"CHA back along the row, then CUF over cells of another colour",
        [](TextScreen& s) {
@@ -186,6 +189,7 @@ TEST(FrameEncoder, ChoosesTheCheapestMoveEraseAndColourChange) {
 }
 
 TEST(FrameEncoder, AFreshScreenSetsTheFirstGlyphsColourWithTheBlackBackground) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   TextScreen screen;
   screen.clear();
   put(screen, 2, 1, kLightGreen, "hi");
@@ -211,6 +215,7 @@ TEST(FrameEncoder, ColoursUseBrightCodesNeverBoldAndTheRightPcToAnsiOrder) {
 }
 
 TEST_P(FrameEncoderInWindow, LastColumnAndLastCellMoveNothing) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   TextScreen screen;
   screen.clear();
   screen.moveTo(24, 1);
@@ -224,6 +229,7 @@ TEST_P(FrameEncoderInWindow, LastColumnAndLastCellMoveNothing) {
 }
 
 TEST_P(FrameEncoderInWindow, RandomScreensReplayExactly) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   std::mt19937 rng(1996);
   TextScreen screen;
   screen.clear();
@@ -250,6 +256,7 @@ TEST_P(FrameEncoderInWindow, RandomScreensReplayExactly) {
 }
 
 TEST(FrameEncoder, HandingBackShowsTheCursorAtTheModelsCursor) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   VtermTerminal vt;
   ASSERT_EQ(vt.feed(FrameEncoder::beginSequence()), "");
   ASSERT_EQ(vt.feed(FrameEncoder::endSequence(Cursor{8, 1})), "");
