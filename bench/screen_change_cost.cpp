@@ -18,11 +18,6 @@ bool isBlank(const console::Cell& c) {
   return c.ch == ' ';
 }
 
-// What a cell looks like: a blank shows only the (always black) background, whatever its colour.
-bool looksSame(const console::Cell& a, const console::Cell& b) {
-  return a.ch == b.ch && (isBlank(a) || a.fg == b.fg);
-}
-
 bool sameGlyph(const console::Cell& a, const console::Cell& b) {
   return a.ch == b.ch && a.fg == b.fg;
 }
@@ -48,7 +43,7 @@ std::vector<bool> changedCells(const Cells* before, const Cells& after) {
   if (before != nullptr) {
     for (int i = 0; i < kCells; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      changed[k] = !looksSame((*before)[k], after[k]);
+      changed[k] = !console::looksAlike((*before)[k], after[k]);
     }
   }
   return changed;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/utf8.h"
+
 namespace nightjar::console {
 
 // Code page 437 as Unicode: the code point each byte shows on a PC's text screen. The control
@@ -277,31 +279,6 @@ inline constexpr std::array<char32_t, 256> kCp437 = {
     0x25A0,
     0x00A0,
 };
-
-// The UTF-8 form of one code page 437 byte, at most three bytes long.
-struct Utf8Glyph {
-  std::array<char, 4> bytes{};
-  std::uint8_t size = 0;
-  [[nodiscard]] constexpr std::string_view view() const { return {bytes.data(), size}; }
-};
-
-constexpr Utf8Glyph encodeUtf8(char32_t cp) {
-  Utf8Glyph g;
-  if (cp < 0x80) {
-    g.bytes[0] = static_cast<char>(cp);
-    g.size = 1;
-  } else if (cp < 0x800) {
-    g.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-    g.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    g.size = 2;
-  } else {
-    g.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-    g.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    g.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    g.size = 3;
-  }
-  return g;
-}
 
 // Every byte's glyph in UTF-8, worked out when the program is built.
 inline constexpr std::array<Utf8Glyph, 256> kCp437Utf8 = [] {

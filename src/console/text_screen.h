@@ -22,6 +22,12 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// Whether two cells look the same on the screen: a blank shows only its background, which is
+// always black, whatever foreground it was made in.
+constexpr bool looksAlike(const Cell& a, const Cell& b) {
+  return a.ch == b.ch && (a.ch == ' ' || a.fg == b.fg);
+}
+
 struct Cursor {
   int row = 1;
   int column = 1;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace nightjar::reader {
 
@@ -28,29 +29,12 @@ constexpr std::array<char, A - 1 + B - 1> concatText(const char (&a)[A], const F
 
 namespace detail {
 
-// Decodes one UTF-8 sequence at s[i]; a malformed literal stops the build.
+// Decodes one UTF-8 character at s[i]; a malformed literal stops the build.
 constexpr char32_t decodeUtf8At(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) {
-    if (i + k >= s.size()) throw "truncated UTF-8 in a text literal";
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) throw "malformed UTF-8 in a text literal";
-    return static_cast<char32_t>(b & 0x3F);
-  };
-  char32_t cp = 0;
-  if (b0 < 0x80) {
-    cp = b0;
-    i += 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    cp = (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
-    i += 2;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    cp = (static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
-    i += 3;
-  } else {
-    throw "a text literal holds a character outside code page 437";
-  }
-  return cp;
+  const console::Utf8 u = console::decodeUtf8(s.substr(i));
+  if (u.kind != console::Utf8::Ok) throw "malformed UTF-8 in a text literal";
+  i += u.length;
+  return u.codePoint;
 }
 
 template <FixedString S>

@@ -21,8 +21,7 @@ constexpr std::string_view kKittyPop = "\x1b[<u";
 void Display::start(bool mayQuery) {
   host_.takeOver();
   mayQuery_ = mayQuery;
-  refreshSize();
-  setCrashRestore();
+  refreshSize();  // and with it what a crash leaves
 }
 
 void Display::present() {
@@ -102,8 +101,7 @@ void Display::reclaim() {
 }
 
 void Display::resized() {
-  refreshSize();
-  redrawAll();
+  redrawAll();  // with the window's new size
 }
 
 void Display::redrawAll() {

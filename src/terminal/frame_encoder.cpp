@@ -19,12 +19,6 @@ void appendNumber(int n, std::string& out) {
   out.append(digits, end);
 }
 
-// What a cell looks like: a blank shows only the (always black) background, whatever its colour.
-bool looksSame(const console::Cell& a, const console::Cell& b) {
-  if (a.ch != b.ch) return false;
-  return a.ch == ' ' || a.fg == b.fg;
-}
-
 bool isBlank(const console::Cell& c) {
   return c.ch == ' ';
 }
@@ -210,12 +204,12 @@ int FrameEncoder::blankStretch(const console::TextScreen& screen, int row, int c
   int last = column;  // the last cell of the stretch still to be blanked
   int end = column;   // the first cell after the stretch that is not to be blank
   while (end <= console::kColumns && isBlank(want[end - 1])) {
-    if (!looksSame(want[end - 1], have[end - 1])) last = end;
+    if (!console::looksAlike(want[end - 1], have[end - 1])) last = end;
     ++end;
   }
   int next = 0;  // the next cell to change after the stretch
   for (int k = end; k <= console::kColumns && next == 0; ++k) {
-    if (!looksSame(want[k - 1], have[k - 1])) next = k;
+    if (!console::looksAlike(want[k - 1], have[k - 1])) next = k;
   }
   moveCursor(row, column, want, out);
   if (colour_ < 0) setColour(console::kLightGrey, out);  // erases need the black background
@@ -250,7 +244,7 @@ void FrameEncoder::encodeRow(const console::TextScreen& screen, int row, std::st
   const console::Cell* have = &shown_[static_cast<std::size_t>((row - 1) * console::kColumns)];
   int c = 1;
   while (c <= console::kColumns) {
-    if (looksSame(want[c - 1], have[c - 1])) {
+    if (console::looksAlike(want[c - 1], have[c - 1])) {
       ++c;
     } else if (isBlank(want[c - 1])) {
       c = blankStretch(screen, row, c, out);

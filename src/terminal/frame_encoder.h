@@ -14,8 +14,8 @@ namespace nightjar::terminal {
 //
 // Every sequence it sends is one that xterm, rxvt-unicode, st, PuTTY, VTE, Konsole, Alacritty,
 // kitty, tmux and the Linux console all implement: CUP, CHA, CUF, CR, LF, EL, ED, ECH and SGR.
-// REP (repeat the last glyph) would be shorter for runs of one glyph, but rxvt-unicode, Konsole
-// and the Linux console do not implement it.
+// REP (repeat the last glyph) would be shorter for runs of one glyph, but rxvt-unicode and the
+// Linux console do not implement it, and tmux 3.3 repeats only ASCII, not the box-drawing glyphs.
 class FrameEncoder {
  public:
   // Bytes that take over the display: cursor hidden, the terminal's own wrapping off.

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "console/utf8.h"
 #include "terminal/key_table.h"
 
 namespace nightjar::terminal {
@@ -41,47 +42,6 @@ console::KeyString plainByte(std::uint8_t b) {
   if (b == 0) return console::KeyString::extended(0x03);
   if (b == 0x7F) return console::KeyString::character(8);
   return console::KeyString::character(b);
-}
-
-struct Utf8 {
-  enum Kind : std::uint8_t { Ok, Bad, Partial } kind;
-  std::size_t length;  // bytes taken: the whole character, or the lone bad byte
-  char32_t codePoint;
-};
-
-// Decodes the UTF-8 character at the start of `in`. A byte that cannot start or continue one
-// is bad on its own, so the byte after it is decoded afresh.
-Utf8 decodeUtf8(std::string_view in) {
-  const std::uint8_t lead = byteAt(in, 0);
-  std::size_t extra = 0;
-  char32_t cp = 0;
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    cp = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return {Utf8::Bad, 1, 0};
-  }
-  for (std::size_t i = 1; i <= extra; ++i) {
-    if (i >= in.size()) return {Utf8::Partial, in.size(), 0};
-    const std::uint8_t b = byteAt(in, i);
-    if (b < low || b > high) return {Utf8::Bad, 1, 0};
-    low = 0x80;
-    high = 0xBF;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return {Utf8::Ok, extra + 1, cp};
 }
 
 // The numbers of a CSI body: fields split by ';', each field's parts by ':'. Empty parts read
@@ -261,13 +221,13 @@ KeyDecoder::Step KeyDecoder::decode(std::string_view in, bool settle) {
   const std::uint8_t b0 = byteAt(in, 0);
   if (b0 == kEsc) return decodeEscape(in, settle);
   if (b0 < 0x80) return Step::keyed(1, plainByte(b0));
-  const Utf8 u = decodeUtf8(in);
+  const console::Utf8 u = console::decodeUtf8(in);
   switch (u.kind) {
-    case Utf8::Ok:
+    case console::Utf8::Ok:
       return Step::keyed(u.length, console::characterKey(u.codePoint));
-    case Utf8::Bad:
+    case console::Utf8::Bad:
       return Step::none(1);
-    case Utf8::Partial:
+    case console::Utf8::Partial:
       return settle ? Step::none(u.length) : Step::partial();
   }
   return Step::none(1);
@@ -292,9 +252,9 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool settle) {
   }
   if (b1 >= 0x80) {
     // Alt with a character beyond ASCII: nothing, but the whole character goes with it.
-    const Utf8 u = decodeUtf8(in.substr(1));
-    if (u.kind == Utf8::Partial) return settle ? Step::none(in.size()) : Step::partial();
-    return Step::none(u.kind == Utf8::Ok ? u.length + 1 : 2);
+    const console::Utf8 u = console::decodeUtf8(in.substr(1));
+    if (u.kind == console::Utf8::Partial) return settle ? Step::none(in.size()) : Step::partial();
+    return Step::none(u.kind == console::Utf8::Ok ? u.length + 1 : 2);
   }
   // The PC's Alt-Space is a plain space. Alt with a control key (Enter, Tab, Backspace, Ctrl
   // with a letter) or any sign but minus and equals gives nothing.

@@ -1,6 +1,7 @@
 #include "web/browser_keys.h"
 
 #include "console/pc_keyboard.h"
+#include "console/utf8.h"
 
 namespace nightjar::web {
 
@@ -77,27 +78,9 @@ bool isModifierKey(std::string_view key) {
 
 // The code point of a key that types exactly one character, else nothing.
 std::optional<char32_t> singleCodePoint(std::string_view utf8) {
-  if (utf8.empty()) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  std::size_t length = 1;
-  char32_t cp = lead;
-  if (lead >= 0xF0) {
-    length = 4;
-    cp = lead & 0x07;
-  } else if (lead >= 0xE0) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0x80) {
-    return std::nullopt;
-  }
-  if (utf8.size() != length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  }
-  return cp;
+  const console::Utf8 u = console::decodeUtf8(utf8);
+  if (u.kind != console::Utf8::Ok || u.length != utf8.size()) return std::nullopt;
+  return u.codePoint;
 }
 
 // The character a physical key carries on a US layout, which is what the PC's scan codes name:

@@ -32,12 +32,9 @@ const Bars& bars() {
   return drawn;
 }
 
-// The same glyphs in the same colours; blanks match whatever colour they were cleared in.
 bool sameRow(const console::TextScreen& a, const console::TextScreen& b, int row) {
   for (int c = 1; c <= console::kColumns; ++c) {
-    const console::Cell& x = a.at(row, c);
-    const console::Cell& y = b.at(row, c);
-    if (x.ch != y.ch || (x.ch != ' ' && x.fg != y.fg)) return false;
+    if (!console::looksAlike(a.at(row, c), b.at(row, c))) return false;
   }
   return true;
 }

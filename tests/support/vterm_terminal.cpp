@@ -7,31 +7,12 @@
 #include <vterm.h>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "support/ansi_colour.h"
 
 namespace nightjar::testing {
 
 namespace {
-
-std::string utf8(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
 
 // A palette colour as a PC colour number, or -1 for the terminal's default or a colour the PC
 // does not have.
@@ -174,7 +155,8 @@ std::string VtermTerminal::differenceFrom(const console::TextScreen& screen) con
       vterm_screen_get_cell(vs, VTermPos{r - 1, c - 1}, &got);
       const console::Cell& want = screen.at(r, c);
       const std::string wantGlyph(console::kCp437Utf8[want.ch].view());
-      const std::string gotGlyph = got.chars[0] == 0 ? " " : utf8(got.chars[0]);
+      const std::string gotGlyph =
+          got.chars[0] == 0 ? " " : std::string(console::encodeUtf8(got.chars[0]).view());
       const int wantFg = want.fg & ~console::kBlinkBit;
       const bool wantBlink = (want.fg & console::kBlinkBit) != 0;
       std::string problem;
