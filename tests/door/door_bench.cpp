@@ -72,10 +72,10 @@ bool measure(const DoorAccount& account, const DoorServer& server, std::size_t n
   // Longer than the shipped ClientAliveInterval, so that each session's keepalive falls inside.
   constexpr double kWindow = 12.0;
   long readerTicks = 0;
-  for (pid_t r : readers) readerTicks -= cpuTicksOf(r);
+  for (pid_t r : readers) readerTicks -= cpuTicks(r);
   long waitingSshd = -sshdTicks(server, account.reader());
   crowd.listen(seconds(static_cast<int>(kWindow)));
-  for (pid_t r : readers) readerTicks += cpuTicksOf(r);
+  for (pid_t r : readers) readerTicks += cpuTicks(r);
   waitingSshd += sshdTicks(server, account.reader());
 
   crowd.send("q");

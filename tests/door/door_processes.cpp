@@ -1,7 +1,6 @@
 #include "door/door_processes.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,54 +11,9 @@
 
 namespace nightjar::door {
 
-namespace {
-
-struct Stat {
-  char state = 0;
-  pid_t parent = 0;
-  long ticks = 0;
-  long childTicks = 0;
-};
-
-}  // namespace
-
-// With plain read(2): a process that ends while its file is read gives ESRCH, which the
-// standard streams turn into an exception.
-std::string procFile(pid_t pid, const char* name) {
-  std::string text;
-  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
+using testing::statOf;
 
 namespace {
-
-// /proc/PID/stat: the fields after the command name, which may itself hold spaces and parens.
-Stat statOf(pid_t pid) {
-  const std::string all = procFile(pid, "stat");
-  const std::size_t paren = all.rfind(')');
-  Stat s;
-  if (paren == std::string::npos) return s;
-  std::istringstream rest(all.substr(paren + 2));
-  std::string field;
-  long utime = 0;
-  long cutime = 0;
-  for (int i = 3; i <= 17 && rest >> field; ++i) {
-    if (i == 3) s.state = field[0];
-    if (i == 4) s.parent = static_cast<pid_t>(std::stol(field));
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) s.ticks = utime + std::stol(field);
-    if (i == 16) cutime = std::stol(field);
-    if (i == 17) s.childTicks = cutime + std::stol(field);
-  }
-  return s;
-}
 
 std::vector<pid_t> allProcesses() {
   std::vector<pid_t> pids;
@@ -149,16 +103,8 @@ long proportionalKiB(pid_t pid) {
   return kibField(pid, "smaps_rollup", "Pss:");
 }
 
-char stateOf(pid_t pid) {
-  return statOf(pid).state;
-}
-
-long cpuTicksOf(pid_t pid) {
-  return statOf(pid).ticks;
-}
-
 long cpuTicksWithEndedChildrenOf(pid_t pid) {
-  const Stat s = statOf(pid);
+  const testing::ProcessStat s = statOf(pid);
   return s.ticks + s.childTicks;
 }
 
@@ -174,7 +120,7 @@ void reapAdopted() {
   const pid_t self = ::getpid();
   for (pid_t pid : allProcesses()) {
     if (ownChildren().count(pid) != 0) continue;
-    const Stat s = statOf(pid);
+    const testing::ProcessStat s = statOf(pid);
     if (s.parent == self && s.state == 'Z') ::waitpid(pid, nullptr, WNOHANG);
   }
 }

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "support/proc_stat.h"
+
 namespace nightjar::door {
 
 // In a child after fork: runs argv[0], found on PATH, or ends with status 127.
 [[noreturn]] void execOrExit(const std::vector<std::string>& argv);
 
-// The text of /proc/PID/NAME ("" once the process is gone).
-std::string procFile(pid_t pid, const char* name);
-// The one-letter state of a process (R, S, T for stopped, Z), or 0 when it is gone.
-char stateOf(pid_t pid);
+using testing::cpuTicks;
+using testing::processState;
+using testing::procFile;
 
 // Processes running the door's reader right now (zombies left out).
 std::vector<pid_t> readersRunning(const std::string& reader);
@@ -28,9 +29,8 @@ long peakResidentKiB(pid_t pid);
 // the processes that share them), in KiB.
 long residentKiB(pid_t pid);
 long proportionalKiB(pid_t pid);
-// User plus system CPU time of a process, in clock ticks (0 when it is gone); the second also
-// counts its children that have ended and been reaped.
-long cpuTicksOf(pid_t pid);
+// User plus system CPU time of a process, in clock ticks (0 when it is gone), counting its
+// children that have ended and been reaped.
 long cpuTicksWithEndedChildrenOf(pid_t pid);
 
 // Children the harness waits for itself, so that reaping adopted orphans leaves them alone.

@@ -94,7 +94,7 @@ class Door : public ::testing::Test {
   static void expectGoneWithItsSession(const std::vector<pid_t>& processes) {
     for (pid_t p : processes) {
       EXPECT_TRUE(testing::waitUntil([&] { return gone(p); }, kExitLimit))
-          << "process " << p << " is left, in state " << stateOf(p);
+          << "process " << p << " is left, in state " << processState(p);
     }
   }
 
@@ -182,7 +182,7 @@ TEST_F(Door, ACallerReadsTheWholeIssueAndQuitsWithStatusZero) {
         << caller->differenceFrom(step.screen) << caller->errors();
   }
   const auto status = caller->waitExit(kExitLimit);
-  EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << caller->errors();
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << caller->errors();
 
   // The screens the terminal showed on the way are those the snapshots hold.
   struct GoldenScreen {
@@ -224,11 +224,11 @@ TEST_F(Door, CtrlCAndCtrlZAreKeysToTheReader) {
         << ::testing::PrintToString(keys) << caller->differenceFrom(e2e::screenAfter(keys));
   }
   const pid_t reader = theReader();
-  EXPECT_NE(stateOf(reader), 'T');  // not stopped
+  EXPECT_NE(processState(reader), 'T');  // not stopped
   caller->send("q");
   ASSERT_TRUE(caller->waitForScreen(e2e::screenAfter(keys + "q"), kScreenLimit));
   const auto status = caller->waitExit(kExitLimit);
-  EXPECT_TRUE(exitedWith(status, 0)) << describe(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
 }
 
 // A command only a shell would turn into "nightjar-door-escaped-42".
@@ -261,7 +261,7 @@ TEST_P(DoorCommand, GetsOnlyTheReader) {
   ASSERT_TRUE(caller.waitForScreen(e2e::screenAfter("  q"), kScreenLimit))
       << caller.differenceFrom(e2e::screenAfter("  q"));
   const auto status = caller.waitExit(kExitLimit);
-  EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << caller.errors();
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << caller.errors();
   for (const std::string& text : {caller.output(), caller.errors()}) {
     EXPECT_EQ(text.find("nightjar-door-escaped-42"), std::string::npos);
     EXPECT_EQ(text.find("uid="), std::string::npos);
@@ -313,7 +313,7 @@ TEST(DoorShell, TheLoginShellAloneGivesOnlyTheReader) {
     EXPECT_EQ(argumentsOf(readers.front()), expectedArguments[i]);
     caller.send("  q");
     const auto status = caller.waitExit(kExitLimit);
-    EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << caller.errors();
+    EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << caller.errors();
     EXPECT_EQ(caller.output().find("nightjar-door-escaped-42"), std::string::npos);
     EXPECT_EQ(caller.output().find("uid="), std::string::npos);
   }
@@ -471,7 +471,7 @@ TEST_F(Door, ForwardsAreRefused) {
                                 std::to_string(remote) + ":" + to}),
                   kCallerEnv);
     const auto status = caller.waitExit(kExitLimit);
-    EXPECT_TRUE(exitedWith(status, 255)) << describe(status);
+    EXPECT_TRUE(exitedWith(status, 255)) << describeStatus(status);
     EXPECT_NE(caller.errors().find("remote port forwarding failed"), std::string::npos)
         << caller.errors();
     EXPECT_LT(connectTo(remote), 0) << "sshd listens on the caller's behalf";
@@ -480,7 +480,7 @@ TEST_F(Door, ForwardsAreRefused) {
     SCOPED_TRACE("-W");
     Caller caller(server().ssh({"-W", to}), kCallerEnv);
     const auto status = caller.waitExit(kExitLimit);
-    EXPECT_FALSE(exitedWith(status, 0)) << describe(status);
+    EXPECT_FALSE(exitedWith(status, 0)) << describeStatus(status);
     EXPECT_NE(caller.errors().find("administratively prohibited"), std::string::npos)
         << caller.errors();
     EXPECT_FALSE(target.anyoneConnected());
@@ -514,7 +514,7 @@ TEST_F(Door, OneConnectionHoldsOneSession) {
   for (Caller* c : {&first, &second}) {
     c->send("  q");
     const auto status = c->waitExit(kExitLimit);
-    EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << c->errors();
+    EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << c->errors();
   }
   ::unlink(socket.c_str());
 }
@@ -541,13 +541,13 @@ TEST_F(Door, TheCallersEnvironmentIsRefusedOrIgnored) {
             << variable(seen, "LC_ALL") << "\n";
   caller->send("  q");
   const auto status = caller->waitExit(kExitLimit);
-  EXPECT_TRUE(exitedWith(status, 0)) << describe(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
 }
 
 TEST_F(Door, WithoutTheKeyNobodyGetsIn) {
   Caller caller(server().ssh({"-tt"}, {}, /*withKey=*/false), kCallerEnv);
   const auto status = caller.waitExit(kExitLimit);
-  EXPECT_TRUE(exitedWith(status, 255)) << describe(status);
+  EXPECT_TRUE(exitedWith(status, 255)) << describeStatus(status);
   EXPECT_NE(caller.errors().find("Permission denied"), std::string::npos) << caller.errors();
   EXPECT_TRUE(readersRunning(account().reader()).empty());
 }
@@ -562,17 +562,17 @@ TEST_F(Door, AKilledCallerTakesItsReaderAlong) {
   const pid_t reader = theReader();
   ASSERT_GT(reader, 0);
   const std::vector<pid_t> session = descendants(server().pid());
-  long ticks = cpuTicksOf(reader);
+  long ticks = cpuTicks(reader);
   const long ticksAtKill = ticks;
   const auto killedAt = Clock::now();
   caller->signal(SIGKILL);
   ASSERT_TRUE(testing::waitUntil(
       [&] {
-        if (const long now = cpuTicksOf(reader); now > 0) ticks = now;
+        if (const long now = cpuTicks(reader); now > 0) ticks = now;
         return gone(reader);
       },
       kExitLimit))
-      << "the reader is left, in state " << stateOf(reader);
+      << "the reader is left, in state " << processState(reader);
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - killedAt);
   std::cout << "door: reader gone " << took.count() << " ms after its caller was killed\n";
   ::testing::Test::RecordProperty("reader_gone_after_kill_ms", static_cast<int>(took.count()));
@@ -634,11 +634,11 @@ TEST_F(Door, AMegabyteOfRandomBytesLeavesTheReaderWhole) {
   }
   const std::size_t sent = caller->sendWhileReading(bytes, seconds(120));
   EXPECT_EQ(sent, bytes.size());
-  EXPECT_NE(stateOf(reader), 0) << "the reader ended under the random bytes";
+  EXPECT_NE(processState(reader), 0) << "the reader ended under the random bytes";
   // From any screen: four N's lead back to the menu (N ignored there), then Q.
   caller->send("nnnnq");
   const auto status = caller->waitExit(seconds(120));
-  EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << caller->errors();
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << caller->errors();
   EXPECT_TRUE(caller->shows(e2e::screenAfter("  q")))
       << caller->differenceFrom(e2e::screenAfter("  q"));
   expectGoneWithItsSession(session);
@@ -671,10 +671,10 @@ TEST_F(Door, AHundredCallersAtOnce) {
 
   // Five seconds at the menu, reading every terminal meanwhile: nothing may arrive.
   long ticksBefore = 0;
-  for (pid_t r : readers) ticksBefore += cpuTicksOf(r);
+  for (pid_t r : readers) ticksBefore += cpuTicks(r);
   crowd.listen(seconds(5));
   long ticksAfter = 0;
-  for (pid_t r : readers) ticksAfter += cpuTicksOf(r);
+  for (pid_t r : readers) ticksAfter += cpuTicks(r);
   const double cores = static_cast<double>(ticksAfter - ticksBefore) /
                        static_cast<double>(::sysconf(_SC_CLK_TCK)) / 5.0;
   long peak = 0;
@@ -695,7 +695,7 @@ TEST_F(Door, AHundredCallersAtOnce) {
   crowd.send(keys);
   for (Caller* c : crowd.all()) {
     const auto status = c->waitExit(kExitLimit);
-    EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << c->errors();
+    EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << c->errors();
     EXPECT_TRUE(c->shows(closing)) << c->differenceFrom(closing);
   }
   EXPECT_TRUE(
@@ -731,13 +731,13 @@ TEST(DoorOpen, AnEmptyPasswordLetsAnyoneInForTheAccountOnly) {
     ASSERT_TRUE(anyone.waitForScreen(e2e::screenAfter(""), kScreenLimit)) << anyone.errors();
     anyone.send("  q");
     const auto status = anyone.waitExit(kExitLimit);
-    EXPECT_TRUE(exitedWith(status, 0)) << describe(status) << anyone.errors();
+    EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << anyone.errors();
 
     std::vector<std::string> argv = server.ssh({"-tt"}, {}, /*withKey=*/false);
     std::replace(argv.begin(), argv.end(), server.destination(), other + "@127.0.0.1");
     Caller intruder(argv, kCallerEnv);
     const auto refused = intruder.waitExit(kExitLimit);
-    EXPECT_TRUE(exitedWith(refused, 255)) << describe(refused);
+    EXPECT_TRUE(exitedWith(refused, 255)) << describeStatus(refused);
     EXPECT_NE(intruder.errors().find("Permission denied"), std::string::npos)
         << intruder.errors() << intruder.output();
   }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "door/door_processes.h"
 #include "support/vterm_terminal.h"
@@ -121,9 +120,7 @@ std::string Caller::errors() {
 }
 
 std::string Caller::differenceFrom(const console::TextScreen& screen) const {
-  testing::VtermTerminal vt;
-  if (std::string error = vt.feed(output_); !error.empty()) return "replay: " + error;
-  return vt.differenceFrom(screen);
+  return testing::replayDifference(output_, screen);
 }
 
 bool Caller::shows(const console::TextScreen& screen) const {
@@ -177,17 +174,6 @@ void pumpAll(const std::vector<Caller*>& callers, int timeoutMs) {
   for (std::size_t i = 0; i < callers.size(); ++i) {
     if ((fds[i].revents & (POLLIN | POLLHUP)) != 0) callers[i]->pump(0);
   }
-}
-
-std::string describe(const std::optional<int>& status) {
-  if (!status) return "still running";
-  if (WIFEXITED(*status)) return "exit " + std::to_string(WEXITSTATUS(*status));
-  if (WIFSIGNALED(*status)) return std::string("killed by ") + ::strsignal(WTERMSIG(*status));
-  return "status " + std::to_string(*status);
-}
-
-bool exitedWith(const std::optional<int>& status, int code) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
 }
 
 }  // namespace nightjar::door

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "support/wait_status.h"
 
 namespace nightjar::door {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
+using testing::describeStatus;
+using testing::exitedWith;
 
 class Caller {
  public:
@@ -67,9 +70,5 @@ class Caller {
 // Reads every caller's terminal for up to `timeoutMs` with one poll, so that many callers are
 // served as their bytes come and their timings stay their own.
 void pumpAll(const std::vector<Caller*>& callers, int timeoutMs);
-
-// A wait status in words ("exit 0", "killed by Killed", "still running").
-std::string describe(const std::optional<int>& status);
-bool exitedWith(const std::optional<int>& status, int code);
 
 }  // namespace nightjar::door

@@ -65,8 +65,7 @@ TEST_P(Options, PrintOnlyWhatTheyShouldAndLeaveTheTerminalAlone) {
   const OptionCase& c = GetParam();
   const Finished run = runWith(c.args);
   ASSERT_TRUE(run.status.has_value()) << "still running";
-  EXPECT_TRUE(WIFEXITED(*run.status) && WEXITSTATUS(*run.status) == c.status)
-      << describeStatus(run.status);
+  EXPECT_TRUE(exitedWith(run.status, c.status)) << describeStatus(run.status);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "an escape byte on standard output";
@@ -110,8 +109,7 @@ std::string goldenAsText(const std::vector<std::string>& rows) {
 
 TEST(TextOption, ShowsEveryGoldenScreenVerbatimInReadingOrder) {
   const Finished run = runWith({"--text"});
-  ASSERT_TRUE(run.status && WIFEXITED(*run.status) && WEXITSTATUS(*run.status) == 0)
-      << describeStatus(run.status);
+  ASSERT_TRUE(exitedWith(run.status, 0)) << describeStatus(run.status);
   std::vector<std::string> screens;
   std::size_t start = 0;
   for (std::size_t end; (end = run.out.find("\f\n", start)) != std::string::npos; start = end + 2) {

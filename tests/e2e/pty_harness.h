@@ -24,45 +24,27 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "support/proc_stat.h"
 #include "support/test_deadlines.h"
+#include "support/wait_status.h"
 
 namespace nightjar::e2e {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using testing::cpuTicks;
+using testing::describeStatus;
+using testing::exitedWith;
 using testing::kAtOnceLimit;
 using testing::kHangLimit;
+using testing::processState;
 using testing::waitUntil;
-
-// The one-letter state of a process in /proc (R, S, T for stopped, Z), or 0 when it is gone.
-inline char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t paren = all.rfind(')');
-  return paren == std::string::npos || paren + 2 >= all.size() ? '\0' : all[paren + 2];
-}
-
-// User plus system CPU time of a process, in clock ticks.
-inline long cpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream rest(all.substr(all.rfind(')') + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
 
 // The open-file flags of a process's descriptor, as /proc shows them.
 inline long descriptorFlags(pid_t pid, int fd) {
@@ -164,14 +146,6 @@ inline bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
-// A wait status in words, for failure messages.
-inline std::string describeStatus(std::optional<int> status) {
-  if (!status) return "still running";
-  if (WIFEXITED(*status)) return "exit " + std::to_string(WEXITSTATUS(*status));
-  if (WIFSIGNALED(*status)) return std::string("killed by ") + strsignal(WTERMSIG(*status));
-  return "status " + std::to_string(*status);
 }
 
 inline std::optional<int> waitForExit(pid_t pid, milliseconds timeout = kHangLimit) {

@@ -30,12 +30,7 @@ constexpr std::string_view kKittyFlags = "\x1b[?0u";
 constexpr std::string_view kCursorHidden = "\x1b[?25l";
 constexpr std::string_view kCursorShown = "\x1b[?25h";
 
-// Replays everything the reader sent; "" when the terminal then shows exactly `expected`.
-std::string replayDifference(const std::string& output, const console::TextScreen& expected) {
-  testing::VtermTerminal vt;
-  if (std::string error = vt.feed(output); !error.empty()) return "replay: " + error;
-  return vt.differenceFrom(expected);
-}
+using testing::replayDifference;
 
 bool shows(const std::string& output, const console::TextScreen& expected) {
   return replayDifference(output, expected).empty();
@@ -119,7 +114,7 @@ TEST(PtyReader, RunsInRawModeAndHandsBackExactlyWhatItFound) {
   const auto status = pty.waitExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_LT(Clock::now() - quitAt, kAtOnceLimit);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
 
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
   const console::TextScreen closing = screenAfter(keys);
@@ -160,8 +155,7 @@ TEST_P(PtySignal, RestoresTheTerminalAndEndsWith128PlusTheSignal) {
   const auto status = pty.waitExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_LT(Clock::now() - sentAt, kAtOnceLimit);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + c.signal)
-      << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 128 + c.signal)) << describeStatus(status);
 
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
   const std::string after = pty.output().substr(mark);
@@ -212,7 +206,7 @@ TEST_P(PtyStop, HandsBackWhileStoppedAndTakesOverAgainOnContinue) {
 
   pty.send("  q");
   const auto status = pty.waitExit();
-  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
   EXPECT_EQ(replayDifference(pty.output(), screenAfter("  q")), "");
 }
@@ -245,7 +239,7 @@ TEST(PtyReader, AfterAnOutsideStopItTakesTheTerminalOverAgain) {
 
   pty.send("  q");
   const auto status = pty.waitExit();
-  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
 }
 
@@ -265,7 +259,7 @@ TEST_P(PtyHangUp, EndsAtOnceWhenTheTerminalGoesAway) {
   const auto status = pty.waitExit();
   ASSERT_TRUE(status.has_value()) << "still running after the hang-up";
   EXPECT_LT(Clock::now() - hungAt, kAtOnceLimit);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGHUP) << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 128 + SIGHUP)) << describeStatus(status);
 }
 
 INSTANTIATE_TEST_SUITE_P(HangingUp, PtyHangUp, ::testing::Values(false, true),
@@ -291,7 +285,7 @@ TEST(PtyReader, SwallowsALateAnswerToItsQueryBeforeTheShellCanReadIt) {
   pty.holdOutput(false);
   ASSERT_TRUE(writingTheClosingScreen) << "the reader never wrote its closing screen";
   const auto status = pty.waitExit();
-  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
   EXPECT_EQ(pty.unreadInput(), "") << "the answer was left for the shell to read";
 }
 
@@ -305,7 +299,7 @@ TEST(PtyReader, DoesNotWaitLongForAnAnswerThatNeverComes) {
   ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("  q")); }));
   const auto shownAt = Clock::now();
   const auto status = pty.waitExit();
-  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
   EXPECT_LT(Clock::now() - shownAt, kAtOnceLimit);
 }
 
@@ -376,7 +370,7 @@ TEST(PtyReader, WithRedirectedInputTheTerminalOnlyStopsEchoing) {
   const auto status = pty.waitExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_LT(Clock::now() - closedAt, kAtOnceLimit);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
   EXPECT_EQ(replayDifference(pty.output(), screenAfter(typed)), "");
 }
@@ -411,7 +405,7 @@ TEST(PlainReader, SendsEveryWaitsScreenDownAPipeAndAsksNothing) {
   const auto status = waitForExit(pid);
   stream += readAll(out[0]);
   ::close(out[0]);
-  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
 
   EXPECT_EQ(stream.find("\x1b[c"), std::string::npos);
   EXPECT_EQ(stream.find("\x1b[?u"), std::string::npos);
@@ -495,7 +489,7 @@ TEST(PtyReader, SurvivesAMegabyteOfRandomKeysAndAResizeStorm) {
   pty.send("q");
   const auto status = pty.waitExit();
   ASSERT_TRUE(status) << "still running after Q";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
 }
 

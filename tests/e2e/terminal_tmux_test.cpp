@@ -13,20 +13,6 @@
 namespace nightjar::e2e {
 namespace {
 
-#define SKIP_WITHOUT_TMUX()                  \
-  if (!TmuxPane::installed()) {              \
-    GTEST_SKIP() << "tmux is not installed"; \
-  }
-
-bool showsModel(const ShownScreen& shown, const console::TextScreen& model) {
-  return differenceFrom(shown, model).empty();
-}
-
-void waitForModel(TmuxPane& pane, const console::TextScreen& model) {
-  EXPECT_TRUE(pane.waitForScreen([&](const ShownScreen& s) { return showsModel(s, model); }))
-      << differenceFrom(pane.capture(), model);
-}
-
 // After the reader has ended: the shell got its settings back and a visible cursor.
 void expectHandedBack(TmuxPane& pane) {
   EXPECT_FALSE(pane.settingsBefore().empty());

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -348,5 +350,19 @@ class TmuxPane {
   int rows_;
   bool started_ = false;
 };
+
+#define SKIP_WITHOUT_TMUX()                  \
+  if (!TmuxPane::installed()) {              \
+    GTEST_SKIP() << "tmux is not installed"; \
+  }
+
+// Waits until the pane shows the model, in no more than `mostRows` rows; fails the test with the
+// difference if it never does.
+inline void waitForModel(TmuxPane& pane, const console::TextScreen& model,
+                         std::size_t mostRows = std::string::npos) {
+  EXPECT_TRUE(pane.waitForScreen([&](const ShownScreen& s) {
+    return s.rows.size() <= mostRows && differenceFrom(s, model).empty();
+  })) << differenceFrom(pane.capture(), model);
+}
 
 }  // namespace nightjar::e2e

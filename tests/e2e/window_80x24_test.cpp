@@ -61,21 +61,6 @@ std::vector<std::string> goldenText(const std::string& name) {
   return rows;
 }
 
-#define SKIP_WITHOUT_TMUX()                  \
-  if (!TmuxPane::installed()) {              \
-    GTEST_SKIP() << "tmux is not installed"; \
-  }
-
-bool showsModel(const ShownScreen& shown, const console::TextScreen& model) {
-  return shown.rows.size() <= kWindowRows + 0u && differenceFrom(shown, model).empty();
-}
-
-void waitForModel(TmuxPane& pane, const console::TextScreen& model) {
-  EXPECT_TRUE(
-      pane.waitForScreen([&](const ShownScreen& s) { return showsModel(s, model); }, kHangLimit))
-      << differenceFrom(pane.capture(), model);
-}
-
 TEST(Tmux80x24, EveryScreenOfTheIssueShowsWholeAndMatchesItsGolden) {
   SKIP_WITHOUT_TMUX();
   TmuxPane pane(kWindowRows);
@@ -86,7 +71,7 @@ TEST(Tmux80x24, EveryScreenOfTheIssueShowsWholeAndMatchesItsGolden) {
     SCOPED_TRACE(step.golden + " after " + ::testing::PrintToString(step.keys));
     pane.type(step.keys.substr(typed.size()));
     typed = step.keys;
-    waitForModel(pane, screenAfter(step.keys));
+    waitForModel(pane, screenAfter(step.keys), kWindowRows);
     EXPECT_FALSE(pane.cursor().visible && step.golden != "closing");
     if (const auto golden = goldenText(step.golden); !golden.empty()) {
       ++goldens;
@@ -109,7 +94,7 @@ TEST(Tmux80x24, QuitLeavesTheClosingScreenWholeWithTheShellPromptBelowIt) {
   const std::string prompt = "nightjar-test$ ";
   pane.promptAfterExit(prompt);
   ASSERT_TRUE(pane.start());
-  waitForModel(pane, screenAfter(""));
+  waitForModel(pane, screenAfter(""), kWindowRows);
   pane.type("  q");
   EXPECT_EQ(pane.waitExit(kHangLimit), 0);
   const console::TextScreen closing = screenAfter("  q");
@@ -146,18 +131,18 @@ TEST_P(Tmux80x24Resize, ToTwentyFourRowsAndBackChangesNothingVisible) {
   const std::string keys = GetParam().keys;
   pane.type(keys);
   const console::TextScreen model = screenAfter(keys);
-  waitForModel(pane, model);
+  waitForModel(pane, model, kWindowRows);
   const std::string before = pane.capture().all();
 
   pane.resize(80, 24);
-  waitForModel(pane, model);
+  waitForModel(pane, model, kWindowRows);
   EXPECT_EQ(pane.capture().all(), before);
   pane.resize(80, 25);
-  waitForModel(pane, model);
+  waitForModel(pane, model, kWindowRows);
   EXPECT_EQ(pane.capture().all(), before);
 
   pane.resize(80, 24);
-  waitForModel(pane, model);
+  waitForModel(pane, model, kWindowRows);
   pane.resize(80, 23);
   EXPECT_TRUE(pane.waitForScreen(
       [](const ShownScreen& s) {
@@ -168,7 +153,7 @@ TEST_P(Tmux80x24Resize, ToTwentyFourRowsAndBackChangesNothingVisible) {
       kHangLimit))
       << pane.capture().all();
   pane.resize(80, 24);
-  waitForModel(pane, model);
+  waitForModel(pane, model, kWindowRows);
   EXPECT_EQ(pane.capture().all(), before);
 
   pane.type("nq");  // N leaves an article for the menu, where it is ignored; Q ends
@@ -181,12 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, Tmux80x24Resize,
                                            ResizeCase{"ArticlePage", "  1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Replays everything the reader sent into a 24-row terminal; "" when that shows `expected` and
+// Everything the reader sent, replayed into a 24-row terminal: "" when that shows `expected` and
 // nothing in the stream scrolled the window (a row meant for below it would land on row 24).
 std::string replayDifference(const std::string& output, const console::TextScreen& expected) {
-  testing::VtermTerminal vt(kWindowRows);
-  if (std::string error = vt.feed(output); !error.empty()) return "replay: " + error;
-  return vt.differenceFrom(expected);
+  return testing::replayDifference(output, expected, kWindowRows);
 }
 
 TEST(Pty80x24, ReadsTheWholeIssueWithoutEverScrolling) {
@@ -205,7 +188,7 @@ TEST(Pty80x24, ReadsTheWholeIssueWithoutEverScrolling) {
     })) << replayDifference(pty.output(), model);
   }
   const auto status = pty.waitExit(kHangLimit);
-  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describeStatus(status);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
   testing::VtermTerminal vt(kWindowRows);
   ASSERT_EQ(vt.feed(pty.output()), "");
   EXPECT_TRUE(vt.cursorVisible());

@@ -65,6 +65,15 @@ class VtermTerminal {
   bool cursorVisible_ = true;
 };
 
+// Replays `bytes` into a fresh window of `rows` rows: "" when it then shows exactly `screen`,
+// else what went wrong in the replay or the first difference.
+inline std::string replayDifference(std::string_view bytes, const console::TextScreen& screen,
+                                    int rows = console::kRows) {
+  VtermTerminal vt(rows);
+  if (std::string error = vt.feed(bytes); !error.empty()) return "replay: " + error;
+  return vt.differenceFrom(screen);
+}
+
 }  // namespace nightjar::testing
 
 // At the start of a test body (GTEST_SKIP returns from it) or a fixture's SetUp: skips the test,
