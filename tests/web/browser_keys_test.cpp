@@ -24,10 +24,6 @@ constexpr unsigned kMeta = kMetaFlag;
 constexpr unsigned kAltGr = kAltGraphFlag;
 constexpr unsigned kSelected = kSelectedFlag;
 
-KeyEvent event(std::string_view key, std::string_view code, unsigned mods) {
-  return keyEvent(key, code, mods);
-}
-
 struct Case {
   std::string_view key;
   std::string_view code;
@@ -167,7 +163,7 @@ TEST(BrowserKeys, KeyEventsGiveThePcKeyStrings) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(show(c));
     BrowserKeys keys;
-    const KeyAction action = keys.keyDown(event(c.key, c.code, c.mods));
+    const KeyAction action = keys.keyDown(keyEvent(c.key, c.code, c.mods));
     EXPECT_EQ(action.taken, c.taken);
     EXPECT_EQ(testing::hex(action.key.bytes()), testing::hex(c.expected.bytes()));
   }
@@ -175,8 +171,8 @@ TEST(BrowserKeys, KeyEventsGiveThePcKeyStrings) {
 
 TEST(BrowserKeys, ComposingKeysAreLeftToTheInputMethod) {
   BrowserKeys keys;
-  EXPECT_FALSE(keys.keyDown(event("a", "KeyA", kComposingFlag)).taken);
-  EXPECT_FALSE(keys.keyDown(event("Process", "KeyA", kNone)).taken);
+  EXPECT_FALSE(keys.keyDown(keyEvent("a", "KeyA", kComposingFlag)).taken);
+  EXPECT_FALSE(keys.keyDown(keyEvent("Process", "KeyA", kNone)).taken);
 }
 
 // Alt held while digits are typed on the numeric pad gives that code when Alt is let go.
@@ -200,27 +196,27 @@ TEST(BrowserKeys, AltWithThePadDigitsTypesACodeOnRelease) {
     for (auto d : c.digits) typed += d;
     SCOPED_TRACE("Alt with " + typed);
     BrowserKeys keys;
-    EXPECT_FALSE(keys.keyDown(event("Alt", "AltLeft", kA)).taken);
+    EXPECT_FALSE(keys.keyDown(keyEvent("Alt", "AltLeft", kA)).taken);
     for (std::string_view d : c.digits) {
       const std::string code = "Numpad" + std::string(d);
-      const KeyAction a = keys.keyDown(event(d, code, kA));
+      const KeyAction a = keys.keyDown(keyEvent(d, code, kA));
       EXPECT_TRUE(a.taken);
       EXPECT_TRUE(a.key.empty());
     }
-    EXPECT_EQ(testing::hex(keys.keyUp(event("Alt", "AltLeft", kNone)).bytes()),
+    EXPECT_EQ(testing::hex(keys.keyUp(keyEvent("Alt", "AltLeft", kNone)).bytes()),
               testing::hex(c.expected.bytes()));
     // The code is used up: letting Alt go again gives nothing.
-    EXPECT_TRUE(keys.keyUp(event("Alt", "AltLeft", kNone)).empty());
+    EXPECT_TRUE(keys.keyUp(keyEvent("Alt", "AltLeft", kNone)).empty());
   }
   // Num Lock off: the pad's digits are cursor keys, but Alt still types by them.
   BrowserKeys keys;
-  keys.keyDown(event("End", "Numpad1", kA));
-  keys.keyDown(event("ArrowRight", "Numpad6", kA));
-  EXPECT_EQ(keys.keyUp(event("Alt", "AltLeft", kNone)), ch(16));
+  keys.keyDown(keyEvent("End", "Numpad1", kA));
+  keys.keyDown(keyEvent("ArrowRight", "Numpad6", kA));
+  EXPECT_EQ(keys.keyUp(keyEvent("Alt", "AltLeft", kNone)), ch(16));
   // Another key in between abandons the code.
-  keys.keyDown(event("6", "Numpad6", kA));
-  keys.keyDown(event("x", "KeyX", kA));
-  EXPECT_TRUE(keys.keyUp(event("Alt", "AltLeft", kNone)).empty());
+  keys.keyDown(keyEvent("6", "Numpad6", kA));
+  keys.keyDown(keyEvent("x", "KeyX", kA));
+  EXPECT_TRUE(keys.keyUp(keyEvent("Alt", "AltLeft", kNone)).empty());
 }
 
 }  // namespace

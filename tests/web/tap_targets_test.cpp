@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/issue.h"
+#include "e2e/expected_screen.h"
 #include "support/key_text.h"
 #include "support/read_through.h"
 
@@ -11,18 +12,8 @@ namespace {
 
 using console::KeyString;
 using console::kNoKey;
+using e2e::screenAfter;
 using testing::ch;
-
-// The screens of a read-through, found by what they show.
-const console::TextScreen& screenAfter(std::string_view keys) {
-  static const std::vector<testing::Step> steps = testing::readThrough();
-  std::string typed;
-  for (const testing::Step& step : steps) {
-    typed += step.key;
-    if (typed == keys) return step.screen;
-  }
-  throw std::runtime_error("no such step");
-}
 
 KeyString tap(const console::TextScreen& screen, int row, int column) {
   return keyForTap(screen, content::theIssue(), row, column);
