@@ -16,11 +16,8 @@
 #include <string_view>
 
 #include "console/cp437.h"
-#include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "content/issue.h"
-#include "reader/flow.h"
-#include "reader/prompts.h"
+#include "support/read_through.h"
 #include "support/scripted_keyboard.h"
 #include "web/screen_markup.h"
 
@@ -189,15 +186,7 @@ std::string svgOf(const TextScreen& screen, std::string_view title) {
 
 // The screen the reader leaves up once it has read every key of the script.
 TextScreen screenAfter(std::string_view keys) {
-  TextScreen screen;
-  nightjar::testing::ScriptedKeyboard keyboard(nightjar::testing::typed(keys));
-  nightjar::reader::Prompts prompts(screen, keyboard);
-  try {
-    nightjar::reader::run(prompts, nightjar::content::theIssue());
-  } catch (const nightjar::console::SessionEnded&) {
-    // The script ran out at a wait: that wait's screen is the picture.
-  }
-  return screen;
+  return nightjar::testing::screensAlong(nightjar::testing::typed(keys)).back();
 }
 
 bool readFile(const std::string& path, std::string& content) {

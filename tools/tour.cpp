@@ -12,16 +12,15 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/key_string.h"
-#include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "content/issue.h"
 #include "reader/flow.h"
-#include "reader/prompts.h"
+#include "support/read_through.h"
 #include "support/screen_snapshot.h"
-#include "support/scripted_keyboard.h"
 
 namespace {
 
@@ -75,22 +74,15 @@ int main() {
   const std::vector<Step> steps = tourSteps(issue);
   std::vector<KeyString> keys;
   for (std::size_t i = 1; i < steps.size(); ++i) keys.push_back(steps[i].key.typed);
+  // Step i's screen is the one left up once the first i keys are answered: the next wait's
+  // screen, or for the last step the closing screen the program ends on.
+  const std::vector<nightjar::console::TextScreen> screens =
+      nightjar::testing::screensAlong(std::move(keys));
 
   std::string out = "nightjar tour\n";
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    // The screen left up once the first i keys are answered: the next wait's screen, or for the
-    // last step the closing screen the program ends on.
-    nightjar::console::TextScreen screen;
-    nightjar::testing::ScriptedKeyboard keyboard(
-        std::vector<KeyString>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i)));
-    nightjar::reader::Prompts prompts(screen, keyboard);
-    try {
-      nightjar::reader::run(prompts, issue);
-    } catch (const nightjar::console::SessionEnded&) {
-      // The keys ran out at a wait: its screen is this step's.
-    }
     out += "screen " + steps[i].name + " " + std::string(steps[i].key.keysym) + "\n";
-    out += nightjar::testing::snapshot(screen);
+    out += nightjar::testing::snapshot(screens[i]);
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

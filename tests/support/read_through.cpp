@@ -7,6 +7,24 @@
 
 namespace nightjar::testing {
 
+std::vector<console::TextScreen> screensAlong(std::vector<console::KeyString> keys) {
+  const std::size_t count = keys.size();
+  std::vector<console::TextScreen> screens;
+  console::TextScreen screen;
+  ScriptedKeyboard keyboard(std::move(keys));
+  keyboard.beforePoll = [&](std::size_t next) {
+    if (next < count) screens.push_back(screen);
+  };
+  reader::Prompts prompts(screen, keyboard);
+  try {
+    reader::run(prompts, content::theIssue());
+  } catch (const console::SessionEnded&) {
+    // The keys ran out at a wait: its screen is the last.
+  }
+  screens.push_back(screen);
+  return screens;
+}
+
 std::vector<Step> readThrough() {
   std::string keys = "  ";
   for (const reader::Article* article : content::theIssue().articles) {
@@ -15,15 +33,11 @@ std::vector<Step> readThrough() {
   }
   keys += 'q';
 
+  std::vector<console::TextScreen> screens = screensAlong(typed(keys));
   std::vector<Step> steps;
-  console::TextScreen screen;
-  ScriptedKeyboard keyboard(typed(keys));
-  keyboard.beforePoll = [&](std::size_t next) {
-    steps.push_back(Step{next == 0 ? std::string() : std::string(1, keys[next - 1]), screen});
-  };
-  reader::Prompts prompts(screen, keyboard);
-  reader::run(prompts, content::theIssue());
-  steps.push_back(Step{std::string(1, keys.back()), screen});
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    steps.push_back(Step{i == 0 ? std::string() : std::string(1, keys[i - 1]), screens[i]});
+  }
   return steps;
 }
 

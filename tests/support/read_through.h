@@ -18,4 +18,8 @@ struct Step {
 // menu after each, and Q, with the screen expected after each key (worked out on the model).
 std::vector<Step> readThrough();
 
+// The reader run once on the cell model with these keys: the screen up at the wait each key
+// answers, in order, and last the screen it ends on (or waits on, once the keys run out).
+std::vector<console::TextScreen> screensAlong(std::vector<console::KeyString> keys);
+
 }  // namespace nightjar::testing
