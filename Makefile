@@ -1,14 +1,16 @@
 # Thin wrapper over the CMake presets, so the usual two commands work on a fresh clone.
 JOBS ?= $(shell nproc)
 
+# Configures and builds one preset, whole or only some targets: $(call preset,NAME[,TARGETS]).
+preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)$(if $(2), --target $(2))
+
 .PHONY: all build run test asan fuzz bench emulators door-test door-bench format format-check \
 	package screenshots clean web web-serve web-tools web-test web-bench web-package
 
 all: build
 
 build:
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target nightjar
+	$(call preset,release,nightjar)
 
 # Build and start the reader on this terminal.
 run: build
@@ -16,28 +18,24 @@ run: build
 
 # Build and pass every test (unit tests and the end-to-end runs in a pseudo-terminal).
 test:
-	cmake --preset debug
-	cmake --build --preset debug -j $(JOBS)
+	$(call preset,debug)
 	ctest --preset debug
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
-	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
+	$(call preset,asan)
 	ctest --preset asan
 
 # A short libFuzzer run over every fuzz target (FUZZ_SECONDS each).
 FUZZ_SECONDS ?= 10
 fuzz:
-	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
+	$(call preset,fuzz)
 	./fuzz/run-all build/fuzz $(FUZZ_SECONDS)
 
 BENCH_IDLE_SECONDS ?= 5
 # The benchmark table: idle CPU, key-to-screen time, bytes per screen, start-up and memory.
 bench:
-	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS)
+	$(call preset,bench)
 	./build/bench/bench/nightjar_bench $(BENCH_IDLE_SECONDS)
 
 # The whole tour in real terminal emulators under Xvfb, every screen checked cell by cell, and
@@ -46,23 +44,20 @@ bench:
 EMULATORS ?= all
 EMULATOR_SIZES ?= 80x25 80x24
 emulators:
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target nightjar nightjar_tour
+	$(call preset,release,nightjar nightjar_tour)
 	tests/emulators/run build/release/nightjar build/release/tools/nightjar_tour \
 	  --emulators "$(EMULATORS)" --sizes "$(EMULATOR_SIZES)"
 
 # The SSH door: the reader behind a real sshd of the test's own on 127.0.0.1, with real ssh
 # clients (needs openssh-server and openssh-client, and root: it makes a test account).
 door-test:
-	cmake --preset door
-	cmake --build --preset door -j $(JOBS)
+	$(call preset,door)
 	./build/door/tests/door/nightjar_door_tests
 
 # Concurrent callers at DOOR_CALLERS, each step reported: memory, idle CPU, first-screen times.
 DOOR_CALLERS ?= 100 250 500
 door-bench:
-	cmake --preset door
-	cmake --build --preset door -j $(JOBS)
+	$(call preset,door)
 	./build/door/tests/door/nightjar_door_bench $(DOOR_CALLERS)
 
 format:
@@ -79,8 +74,7 @@ package: build
 # The README's pictures, drawn afresh from the reader's own screens (PNGs need rsvg-convert),
 # and the web edition's page as headless Chromium shows it.
 screenshots: web-tools
-	cmake --preset debug
-	cmake --build --preset debug -j $(JOBS) --target nightjar_screenshot
+	$(call preset,debug,nightjar_screenshot)
 	./tools/make-screenshots build/debug/tools/nightjar_screenshot docs/screenshots
 	node tools/web-screenshot.mjs docs/screenshots/web.png
 
@@ -93,8 +87,7 @@ VERSION := $(shell grep -m1 -o 'nightjar VERSION [0-9.]*' CMakeLists.txt | cut -
 web:
 	emcmake cmake --preset wasm
 	cmake --build --preset wasm -j $(JOBS)
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target nightjar_web_glyphs
+	$(call preset,release,nightjar_web_glyphs)
 	./tools/make-web build/wasm build/release/tools/nightjar_web_glyphs build/web
 
 # Serves build/web on this machine only, as any static server would.
@@ -111,8 +104,7 @@ $(WEB_NODE_MODULES): tests/web/package.json tests/web/package-lock.json
 
 # What drives the page besides build/web: puppeteer-core, and the screens the model expects.
 web-tools: web $(WEB_NODE_MODULES)
-	cmake --preset debug
-	cmake --build --preset debug -j $(JOBS) --target nightjar_web_expected
+	$(call preset,debug,nightjar_web_expected)
 
 web-test: web-tools
 	cd tests/web && node --test e2e/
