@@ -131,6 +131,8 @@ async function keyToScreen() {
     await type(page, step.key);
     await waitForScreen(page, step.screen, "the next screen");
   }
+  // The last key's frame callback may still be to come: let one more frame begin first.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
   const keys = await page.evaluate(() => window.__keys);
   await page.close();
   return { dom: keys.map((k) => k.laidOut), frame: keys.map((k) => k.frame) };
