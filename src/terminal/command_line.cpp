@@ -49,7 +49,8 @@ std::string usageText() {
   }
   out +=
       "\n"
-      "Exit status: 0 when done, 2 for an unknown option, 128+n after signal n.\n"
+      "Exit status: 0 when done, 1 if the terminal fails, 2 for an unknown option,\n"
+      "5 for the PC's \"Illegal function call\", 128+n after signal n.\n"
       "Full documentation: man nightjar\n";
   return out;
 }

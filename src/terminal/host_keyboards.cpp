@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
+#include "terminal/exit_status.h"
 #include "terminal/host_signals.h"
 
 namespace nightjar::terminal {
@@ -18,12 +20,12 @@ constexpr std::int64_t kLateReplyWaitMs = 100;
 // Signals noted by the handlers, acted on here in the main loop.
 void handleSignals(Display& display) {
   signals::Pending p = signals::take();
-  if (p.terminate != 0) throw console::SessionEnded(128 + p.terminate);
+  if (p.terminate != 0) throw console::SessionEnded(exit_status::bySignal(p.terminate));
   if (p.suspend) {
     display.handBack();
     signals::stopSelf();
     const signals::Pending after = signals::take();  // SIGCONT, and whatever came meanwhile
-    if (after.terminate != 0) throw console::SessionEnded(128 + after.terminate);
+    if (after.terminate != 0) throw console::SessionEnded(exit_status::bySignal(after.terminate));
     display.resumeAfterStop();
     p.resized = p.resized || after.resized;
   } else if (p.resumed) {
@@ -59,18 +61,34 @@ void crashIfAskedTo() {}
 
 console::KeyString ConsoleKeyboard::pollKey() {
   if (signals::anyPending()) handleSignals(display_);
-  // Take what the terminal has first: the rest of a sequence may be waiting unread, and it
-  // must reach the decoder before the decoder decides its first byte stood alone.
-  if (host_.wait(-1, 0) == HostTerminal::Ready::Input) readAvailable();
-  const KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs());
+  for (;;) {
+    // A keystroke may already be whole in the decoder: a byte left over from a broken sequence.
+    KeyDecoder::Result r = decode(true);
+    if (r.status == KeyDecoder::Status::Key) return r.key;
+    // The rest of a sequence may be waiting unread: it must reach the decoder before the
+    // decoder decides that the first byte stood alone.
+    if (host_.wait(-1, 0) == HostTerminal::Ready::Input) {
+      if (!readByte()) throw console::SessionEnded(exit_status::kHangUp);
+      continue;
+    }
+    r = decode(false);
+    return r.status == KeyDecoder::Status::Key ? r.key : console::kNoKey;
+  }
+}
+
+KeyDecoder::Result ConsoleKeyboard::decode(bool moreWaiting) {
+  const KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs(), moreWaiting);
   if (decoder_.kittyProtocolReported()) display_.kittyReported();
-  return r.status == KeyDecoder::Status::Key ? r.key : console::kNoKey;
+  return r;
 }
 
 void ConsoleKeyboard::awaitInput() {
   if (signals::anyPending()) handleSignals(display_);
-  // A keystroke with no result was just taken, and more are already read: no need to sleep.
-  if (decoder_.hasBufferedInput() && !decoder_.deadline()) return;
+  // A keystroke with no result was just taken, and the next is already there: no need to sleep,
+  // nor to draw a frame the next key may change at once.
+  if (!decoder_.deadline() &&
+      (decoder_.hasBufferedInput() || host_.wait(-1, 0) == HostTerminal::Ready::Input))
+    return;
   display_.present();
   crashIfAskedTo();
   const auto deadline = decoder_.deadline();
@@ -78,16 +96,14 @@ void ConsoleKeyboard::awaitInput() {
       deadline ? static_cast<int>(std::max<std::int64_t>(0, *deadline - HostTerminal::nowMs()))
                : -1;
   switch (host_.wait(signals::wakeFd(), timeout)) {
-    case HostTerminal::Ready::Input:
-      readAvailable();
+    case HostTerminal::Ready::Input:  // the next poll reads it
+    case HostTerminal::Ready::Timeout:
       break;
     case HostTerminal::Ready::HangUp:
       hungUp_ = true;
-      throw console::SessionEnded(kStatusHangUp);
+      throw console::SessionEnded(exit_status::kHangUp);
     case HostTerminal::Ready::Wakeup:
       handleSignals(display_);
-      break;
-    case HostTerminal::Ready::Timeout:
       break;
   }
 }
@@ -95,38 +111,39 @@ void ConsoleKeyboard::awaitInput() {
 void ConsoleKeyboard::swallowLateReply() {
   if (hungUp_ || !display_.queried() || answered()) return;
   const std::int64_t until = HostTerminal::nowMs() + kLateReplyWaitMs;
-  for (std::int64_t now = HostTerminal::nowMs(); now < until && !answered();
-       now = HostTerminal::nowMs()) {
-    const auto ready = host_.wait(signals::wakeFd(), static_cast<int>(until - now));
-    if (ready == HostTerminal::Ready::Wakeup) {
-      (void)signals::take();  // already on the way out
-    } else if (ready != HostTerminal::Ready::Input || !readSome()) {
-      return;
+  try {
+    for (std::int64_t now = HostTerminal::nowMs(); now < until && !answered();
+         now = HostTerminal::nowMs()) {
+      const auto ready = host_.wait(signals::wakeFd(), static_cast<int>(until - now));
+      if (ready == HostTerminal::Ready::Wakeup) {
+        (void)signals::take();  // already on the way out
+      } else if (ready != HostTerminal::Ready::Input || !readByte()) {
+        return;
+      }
     }
+  } catch (const InputError&) {
+    // On the way out, with nothing left to read for: the answer is lost with the terminal.
   }
 }
 
-bool ConsoleKeyboard::readSome() {
-  std::array<char, 4096> buffer{};
-  const std::ptrdiff_t n = host_.read(buffer.data(), buffer.size());
-  if (n <= 0) {
-    hungUp_ = true;  // EOF or EIO: the terminal went away
+bool ConsoleKeyboard::readByte() {
+  char byte = 0;
+  const std::optional<std::size_t> n = host_.read(&byte, 1);
+  if (!n) return true;  // taken by someone else after all; the next wait sees what comes
+  if (*n == 0) {
+    hungUp_ = true;
     return false;
   }
-  decoder_.feed({buffer.data(), static_cast<std::size_t>(n)}, HostTerminal::nowMs());
+  decoder_.feed({&byte, 1}, HostTerminal::nowMs());
   return true;
 }
 
 bool ConsoleKeyboard::answered() {
   const std::int64_t now = HostTerminal::nowMs();
   while (!decoder_.deviceAttributesReported() &&
-         decoder_.next(now).status == KeyDecoder::Status::Key) {
+         decoder_.next(now, true).status == KeyDecoder::Status::Key) {
   }
   return decoder_.deviceAttributesReported();
-}
-
-void ConsoleKeyboard::readAvailable() {
-  if (!readSome()) throw console::SessionEnded(kStatusHangUp);
 }
 
 console::KeyString RedirectedKeyboard::pollKey() {
@@ -141,11 +158,12 @@ console::KeyString RedirectedKeyboard::pollKey() {
       display_.present();
       continue;
     }
-    // End of input, or an input that failed or hung up: the reader ends as at its end.
-    const std::ptrdiff_t n = host_.read(buffer_.data(), buffer_.size());
-    if (n <= 0) throw console::SessionEnded(0);
+    const std::optional<std::size_t> n = host_.read(buffer_.data(), buffer_.size());
+    if (!n) continue;
+    // The end of the input ends the reader as at its end.
+    if (*n == 0) throw console::SessionEnded(exit_status::kDone);
     next_ = 0;
-    end_ = static_cast<std::size_t>(n);
+    end_ = *n;
   }
   return console::KeyString::character(static_cast<std::uint8_t>(buffer_[next_++]));
 }

@@ -11,9 +11,13 @@
 // The two keyboards of the host: the terminal itself, decoded, or redirected standard input.
 namespace nightjar::terminal {
 
-inline constexpr int kStatusHangUp = 128 + 1;  // as if by SIGHUP, which usually comes along
-
 // Standard input is the terminal: bytes are decoded into keystrokes.
+//
+// The terminal's input queue is the keyboard queue. Bytes are taken from it one at a time, only
+// as keys are asked for, and only as many as make up the next keystroke (a whole escape sequence,
+// or a lone Escape once its time is up). So a flood of keys waits in the kernel, which bounds
+// it, instead of in the reader; the key typed after it is read as soon as the flood is; and keys
+// typed after Q are still there for the shell, as line editors and pagers leave them.
 class ConsoleKeyboard : public console::Keyboard {
  public:
   ConsoleKeyboard(HostTerminal& host, Display& display) : host_(host), display_(display) {}
@@ -25,17 +29,18 @@ class ConsoleKeyboard : public console::Keyboard {
 
   // At the end: if the terminal has not yet answered the start-up query, waits briefly for the
   // answer and swallows it, so it cannot turn up at the shell's prompt as typed text. Keys typed
-  // during those few milliseconds go with it.
+  // before the answer, during those few milliseconds, go with it; keys typed after it stay.
   void swallowLateReply();
 
  private:
-  bool readSome();
+  // Takes one more byte from the terminal into the decoder; false once the terminal has gone.
+  bool readByte();
+  // The decoder's next keystroke; tells the display once the terminal speaks kitty's protocol.
+  KeyDecoder::Result decode(bool moreWaiting);
 
   // Whether the device-attributes answer, the last one to the start-up query, has come. Keys
-  // still unread go with the decoding: the reader is ending and would never read them.
+  // decoded meanwhile are dropped: the reader is ending and would never read them.
   bool answered();
-
-  void readAvailable();
 
   HostTerminal& host_;
   Display& display_;
@@ -44,6 +49,8 @@ class ConsoleKeyboard : public console::Keyboard {
 };
 
 // Standard input is a file or a pipe: every byte is one keystroke; its end ends the program.
+// It is read a buffer at a time: no shell reads a file or pipe after us, and the buffer bounds
+// what is held.
 class RedirectedKeyboard : public console::Keyboard {
  public:
   RedirectedKeyboard(HostTerminal& host, Display& display) : host_(host), display_(display) {}

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "console/keyboard.h"
+#include "terminal/exit_status.h"
 #include "terminal/host_signals.h"
 
 namespace nightjar::terminal {
@@ -31,6 +33,9 @@ bool setSettings(int fd, const termios& settings) {
 }
 
 }  // namespace
+
+InputError::InputError(std::string_view doing, int error)
+    : std::runtime_error(std::string(doing) + ": " + std::strerror(error)) {}
 
 HostTerminal::HostTerminal(int inFd, int outFd)
     : inFd_(inFd),
@@ -97,7 +102,7 @@ void HostTerminal::writeAll(std::string_view bytes) {
     }
     if (n < 0 && errno == EINTR) {
       if (const int sig = signals::terminationPending(); sig != 0)
-        throw console::SessionEnded(128 + sig);
+        throw console::SessionEnded(exit_status::bySignal(sig));
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -115,20 +120,31 @@ HostTerminal::Ready HostTerminal::wait(int wakeFd, int timeoutMs) {
   const nfds_t count = wakeFd >= 0 ? 2 : 1;
   const int n = ::poll(fds, count, timeoutMs);
   if (n < 0 && errno == EINTR) return Ready::Wakeup;
-  if (n < 0) return Ready::HangUp;
+  if (n < 0) throw InputError(inputName(), errno);
   if (n == 0) return Ready::Timeout;
   if (count == 2 && (fds[1].revents & POLLIN) != 0) return Ready::Wakeup;
   // Data still waiting is read first, even when the other side has hung up after sending it.
   if ((fds[0].revents & POLLIN) != 0) return Ready::Input;
-  return Ready::HangUp;  // POLLHUP, POLLERR or POLLNVAL: the input has gone
+  if ((fds[0].revents & POLLNVAL) != 0) throw InputError(inputName(), EBADF);
+  return Ready::HangUp;  // POLLHUP or POLLERR: the input has gone
 }
 
-std::ptrdiff_t HostTerminal::read(char* buffer, std::size_t size) {
+std::optional<std::size_t> HostTerminal::read(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t n = ::read(inFd_, buffer, size);
-    if (n < 0 && errno == EINTR) continue;
-    return n;
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    // A terminal whose other side has gone answers EIO (a pseudo-terminal whose emulator
+    // closed, a modem line dropped): the end of the input, not a fault.
+    if (errno == EIO && inputIsTty_) return 0;
+    // Someone else made the descriptor non-blocking (we never do), and took the byte first.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+    throw InputError(inputName(), errno);
   }
+}
+
+std::string_view HostTerminal::inputName() const {
+  return inputIsTty_ ? "reading the terminal" : "reading standard input";
 }
 
 std::optional<WindowSize> HostTerminal::windowSize() const {

@@ -15,6 +15,13 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Reading or waiting for the input failed for a reason other than its going away: what() says
+// what was being done and the system's reason ("reading the terminal: ...").
+class InputError : public std::runtime_error {
+ public:
+  InputError(std::string_view doing, int error);
+};
+
 struct WindowSize {
   int rows = 0;
   int columns = 0;
@@ -55,11 +62,13 @@ class HostTerminal {
 
   enum class Ready { Input, Wakeup, Timeout, HangUp };
   // Sleeps until input can be read, the wake-up descriptor is readable (a signal arrived), the
-  // timeout passes (negative: none) or the input has gone away.
+  // timeout passes (negative: none) or the input has gone away. Throws InputError if poll fails.
   Ready wait(int wakeFd, int timeoutMs);
 
-  // Reads what is there; 0 at end of input; -1 with errno set on failure.
-  std::ptrdiff_t read(char* buffer, std::size_t size);
+  // Reads what is there, up to `size` bytes: their number, 0 once the input has ended or gone
+  // away (end of file; EIO from a terminal that hung up), or nothing when no byte is there after
+  // all (a descriptor someone else made non-blocking). Throws InputError on any other failure.
+  std::optional<std::size_t> read(char* buffer, std::size_t size);
 
   [[nodiscard]] std::optional<WindowSize> windowSize() const;
 
@@ -67,6 +76,7 @@ class HostTerminal {
 
  private:
   bool applyRaw();
+  [[nodiscard]] std::string_view inputName() const;
 
   int inFd_;
   int outFd_;

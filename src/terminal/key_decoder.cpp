@@ -183,7 +183,7 @@ void KeyDecoder::consume(std::size_t n) {
   }
 }
 
-KeyDecoder::Result KeyDecoder::next(std::int64_t nowMs) {
+KeyDecoder::Result KeyDecoder::next(std::int64_t nowMs, bool moreWaiting) {
   while (hasBufferedInput()) {
     const std::string_view in = std::string_view(buffer_).substr(start_);
     if (discarding_) {
@@ -193,7 +193,7 @@ KeyDecoder::Result KeyDecoder::next(std::int64_t nowMs) {
         continue;
       }
     }
-    const bool settle = nowMs >= settlesAt(headArrivedMs());
+    const bool settle = !moreWaiting && nowMs >= settlesAt(headArrivedMs());
     const Step step = decode(in, settle);
     if (step.kind == Step::Partial) {
       pending_ = true;

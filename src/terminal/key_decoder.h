@@ -37,14 +37,17 @@ class KeyDecoder {
   void feed(std::string_view bytes, std::int64_t nowMs);
 
   // The next keystroke at time nowMs. A pending prefix settles once kPrefixTimeoutMs have passed
-  // since its first byte arrived: a lone ESC as Escape, a cut-off sequence as no result.
-  // Terminal replies are taken silently and decoding goes on with what follows them.
-  Result next(std::int64_t nowMs);
+  // since its first byte arrived: a lone ESC as Escape, a cut-off sequence as no result. While
+  // `moreWaiting` (the caller has more bytes it has not fed yet) it never settles: the rest of
+  // the sequence may be among them. Terminal replies are taken silently and decoding goes on
+  // with what follows them.
+  Result next(std::int64_t nowMs, bool moreWaiting = false);
 
   // When a pending prefix will settle, if one is pending.
   [[nodiscard]] std::optional<std::int64_t> deadline() const;
 
-  // Bytes held back, waiting to be decoded.
+  // Bytes held back, waiting to be decoded. A caller that feeds only as it asks for keys keeps
+  // this to one keystroke's sequence: an over-long one is skipped as it arrives.
   [[nodiscard]] bool hasBufferedInput() const { return start_ < buffer_.size(); }
 
   // The terminal answered the kitty keyboard protocol query (CSI ? flags u), so it speaks it.

@@ -6,14 +6,9 @@
 #include "reader/issue_text.h"
 #include "reader/prompts.h"
 #include "terminal/command_line.h"
+#include "terminal/exit_status.h"
 #include "terminal/host_terminal.h"
 #include "terminal/terminal_session.h"
-
-namespace {
-
-constexpr int kStatusUsage = 2;
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace nightjar;
@@ -23,19 +18,19 @@ int main(int argc, char** argv) {
   switch (command.action) {
     case terminal::Action::Help:
       terminal::writeMessage(1, terminal::usageText());
-      return 0;
+      return terminal::exit_status::kDone;
     case terminal::Action::Version:
       terminal::writeMessage(1, terminal::versionText());
-      return 0;
+      return terminal::exit_status::kDone;
     case terminal::Action::Text:
       terminal::writeMessage(1, reader::issueText(content::theIssue()));
-      return 0;
+      return terminal::exit_status::kDone;
     case terminal::Action::Unknown:
       terminal::writeMessage(2, terminal::unknownOptionText(command.unknown));
-      return kStatusUsage;
+      return terminal::exit_status::kUsage;
     case terminal::Action::MissingArgument:
       terminal::writeMessage(2, terminal::missingArgumentText(command.unknown));
-      return kStatusUsage;
+      return terminal::exit_status::kUsage;
     case terminal::Action::Read:
       break;
   }

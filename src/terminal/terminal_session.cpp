@@ -3,18 +3,12 @@
 #include <string>
 
 #include "terminal/display.h"
+#include "terminal/exit_status.h"
 #include "terminal/host_keyboards.h"
 #include "terminal/host_signals.h"
 #include "terminal/host_terminal.h"
 
 namespace nightjar::terminal {
-
-namespace {
-
-constexpr int kStatusOutputError = 1;
-constexpr int kStatusIllegalFunctionCall = 5;
-
-}  // namespace
 
 int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd) {
   HostTerminal host(inFd, outFd);
@@ -28,7 +22,7 @@ int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd) {
   console::Keyboard& keyboard =
       host.inputIsTerminal() ? static_cast<console::Keyboard&>(console) : redirected;
 
-  int status = 0;
+  int status = exit_status::kDone;
   std::string error;
   try {
     try {
@@ -37,15 +31,18 @@ int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd) {
       status = ended.status();
     }
     // The last screen stays: bring the terminal up to date with it before handing back.
-    if (status == 0) display.present();
+    if (status == exit_status::kDone) display.present();
   } catch (const console::SessionEnded& ended) {
     status = ended.status();  // a signal while the last frame went out
   } catch (const OutputError& e) {
     error = std::string("cannot write to the display: ") + e.what();
-    status = kStatusOutputError;
+    status = exit_status::kFailed;
+  } catch (const InputError& e) {
+    error = e.what();
+    status = exit_status::kFailed;
   } catch (const console::IllegalFunctionCall& e) {
     error = e.what();
-    status = kStatusIllegalFunctionCall;
+    status = exit_status::kIllegalFunctionCall;
   }
   if (host.inputIsTerminal()) console.swallowLateReply();
   display.handBack();

@@ -94,6 +94,26 @@ INSTANTIATE_TEST_SUITE_P(
             "KnownAfterUnknown", {"-x", "--text"}, 2, "", terminal::unknownOptionText("-x")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Standard input that cannot be read is a failure, said as such: not the end of the input.
+TEST(FailingInput, IsReportedWithTheSystemsReason) {
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  PtyReader pty;
+  int err[2];
+  ASSERT_TRUE(pty.ok());
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  SpawnOptions options;
+  options.stdinFd = directory;
+  options.stderrFd = err[1];
+  ASSERT_TRUE(pty.start(options));
+  const std::string message = readAll(err[0], kHangLimit);
+  ::close(err[0]);
+  const auto status = pty.waitExit(kHangLimit);
+  EXPECT_TRUE(exitedWith(status, 1)) << describeStatus(status);
+  EXPECT_EQ(message, "nightjar: reading standard input: Is a directory\n");
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+}
+
 // A golden screen as `--text` prints it: rows 1 to 24 without trailing blanks, the blank rows at
 // its foot left out.
 std::string goldenAsText(const std::vector<std::string>& rows) {

@@ -116,7 +116,13 @@ VtermTerminal::~VtermTerminal() {
 
 std::string VtermTerminal::feed(std::string_view bytes) {
   fed_.append(bytes);
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  // libvterm decodes a run of text into an array on the stack as long as all the bytes it is
+  // handed: megabytes in one call overflow the stack. Any split is safe, it keeps its state.
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::string_view piece = bytes.substr(at, kPiece);
+    vterm_input_write(vt_, piece.data(), piece.size());
+  }
   vterm_screen_flush_damage(vterm_obtain_screen(vt_));
   return problem_;
 }

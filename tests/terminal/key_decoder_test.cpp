@@ -260,6 +260,21 @@ TEST(KeyDecoderTiming, PrefixWaitCountsFromItsOwnArrival) {
   EXPECT_EQ(late.next(50).key, ch(27));
 }
 
+TEST(KeyDecoderTiming, PrefixNeverSettlesWhileMoreIsWaiting) {
+  // The host says more bytes are waiting unread: however late it asks, the ESC may be the start
+  // of what they hold.
+  KeyDecoder d;
+  d.feed("\x1b", 0);
+  EXPECT_EQ(d.next(10 * kWait, true).status, KeyDecoder::Status::Pending);
+  d.feed("[", 10 * kWait);
+  EXPECT_EQ(d.next(10 * kWait, true).status, KeyDecoder::Status::Pending);
+  d.feed("B", 10 * kWait);
+  EXPECT_EQ(d.next(10 * kWait, true).key, ext(0x50));
+  // With nothing more waiting, the same late ESC settles at once.
+  d.feed("\x1b", 0);
+  EXPECT_EQ(d.next(10 * kWait, false).key, ch(27));
+}
+
 TEST(KeyDecoderTiming, KittyEscapeNeedsNoWait) {
   KeyDecoder d;
   d.feed("\x1b[27u", 0);
