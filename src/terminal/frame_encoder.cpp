@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 #include "console/cp437.h"
 
@@ -92,11 +93,14 @@ void FrameEncoder::setColour(console::Colour fg, std::string& out) {
   colour_ = fg;
 }
 
-FrameEncoder::MovePlan FrameEncoder::planMove(int fromRow, int fromColumn, int row, int column,
+FrameEncoder::MovePlan FrameEncoder::planMove(Place fromRow, Place fromColumn, int row, int column,
                                               const console::Cell* wanted) const {
   MovePlan best;
   best.cost = cupCost(row, column);
-  if (fromRow == row && fromColumn == column) return MovePlan{-1, MovePlan::Along::kNone, 0, -1, 0};
+  if (fromRow.is(row) && fromColumn.is(column))
+    return MovePlan{-1, MovePlan::Along::kNone, 0, -1, 0};
+  // The column the cursor is known to be in on the target row, if any.
+  const std::optional<int> knownColumn = fromRow.is(row) ? fromColumn.known() : std::nullopt;
   auto consider = [&](int lineFeeds, MovePlan::Along along, int from, int colour,
                       std::size_t cost) {
     if (cost < best.cost) best = MovePlan{lineFeeds, along, from, colour, cost};
@@ -105,13 +109,13 @@ FrameEncoder::MovePlan FrameEncoder::planMove(int fromRow, int fromColumn, int r
   // colour: the colour in force, or the one the target cell is about to set anyway. Blanks show
   // in any colour, but only once the black background is known to be in force.
   const int targetColour = isBlank(wanted[column - 1]) ? -1 : wanted[column - 1].fg;
-  if (fromRow == row && fromColumn == column - 1 && colour_ >= 0) {
+  if (knownColumn && *knownColumn == column - 1 && colour_ >= 0) {
     // One cell to step over, the gap between two words: written again it costs at most the
     // three bytes of the shortest move, ESC [ C.
-    const console::Cell& cell = wanted[fromColumn - 1];
+    const console::Cell& cell = wanted[*knownColumn - 1];
     if (isBlank(cell) || cell.fg == colour_ || cell.fg == targetColour) {
       const int colour = isBlank(cell) || cell.fg == colour_ ? -1 : targetColour;
-      return MovePlan{-1, MovePlan::Along::kRewrite, fromColumn, colour,
+      return MovePlan{-1, MovePlan::Along::kRewrite, *knownColumn, colour,
                       console::kCp437Utf8[cell.ch].size};
     }
   }
@@ -140,13 +144,13 @@ FrameEncoder::MovePlan FrameEncoder::planMove(int fromRow, int fromColumn, int r
       consider(lineFeeds, MovePlan::Along::kRewrite, from, inForce ? -1 : targetColour, bytes);
     }
   };
-  if (fromRow == row) {
-    if (fromColumn != kUnknown) alongRow(-1, fromColumn);
+  if (fromRow.is(row)) {
+    if (knownColumn) alongRow(-1, *knownColumn);
     alongRow(0, 1);
-  } else if (fromRow != kUnknown && row > fromRow) {
+  } else if (const std::optional<int> above = fromRow.known(); above && row > *above) {
     // CR first, so that each LF goes straight down even where the output is replayed through a
     // terminal that turns LF into CR LF.
-    alongRow(row - fromRow, 1);
+    alongRow(row - *above, 1);
   }
   return best;
 }
@@ -157,7 +161,7 @@ void FrameEncoder::jumpCursor(int row, int column, const console::Cell* wanted, 
     out += '\r';
     out.append(static_cast<std::size_t>(plan.lineFeeds), '\n');
   }
-  row_ = row;
+  row_ = Place(row);
   switch (plan.along) {
     case MovePlan::Along::kNone:
       break;
@@ -172,24 +176,20 @@ void FrameEncoder::jumpCursor(int row, int column, const console::Cell* wanted, 
       break;
     case MovePlan::Along::kRewrite:
       if (plan.colour >= 0) setColour(static_cast<console::Colour>(plan.colour), out);
-      for (column_ = plan.from; column_ < column;) putCell(wanted[column_ - 1], out);
+      for (int k = plan.from; k < column; ++k) putCell(row, k, wanted[k - 1], out);
       break;
   }
-  column_ = column;
+  column_ = Place(column);
 }
 
-void FrameEncoder::putCell(const console::Cell& cell, std::string& out) {
+void FrameEncoder::putCell(int row, int column, const console::Cell& cell, std::string& out) {
   // A blank is drawn in whatever colour is in force: only its black background shows.
   if (!isBlank(cell) || colour_ < 0) setColour(cell.fg, out);
   out += console::kCp437Utf8[cell.ch].view();
-  shown_[static_cast<std::size_t>((row_ - 1) * console::kColumns + (column_ - 1))] = cell;
-  if (column_ == console::kColumns) {
-    // Wrapping is off, so the row stays; but terminals disagree about whether the cursor is
-    // then in the last column or just past it: never rely on the column.
-    column_ = kUnknown;
-  } else {
-    ++column_;
-  }
+  shown_[static_cast<std::size_t>((row - 1) * console::kColumns + (column - 1))] = cell;
+  // Wrapping is off, so the row stays; but after the last column terminals disagree about
+  // whether the cursor is then in that column or just past it: never rely on the column.
+  column_ = column == console::kColumns ? Place() : Place(column + 1);
 }
 
 // Cells from `column` that are to be blank, some of them still showing a glyph: spaces, an
@@ -214,18 +214,17 @@ int FrameEncoder::blankStretch(const console::TextScreen& screen, int row, int c
   moveCursor(row, column, want, out);
   if (colour_ < 0) setColour(console::kLightGrey, out);  // erases need the black background
   const int count = last - column + 1;
+  const Place afterSpaces = last == console::kColumns ? Place() : Place(last + 1);
   const std::size_t spaces =
       static_cast<std::size_t>(count) +
-      (next != 0
-           ? planMove(row, last == console::kColumns ? kUnknown : last + 1, row, next, want).cost
-           : 0);
+      (next != 0 ? planMove(Place(row), afterSpaces, row, next, want).cost : 0);
   std::size_t erase = 3;  // ESC [ K
   if (end <= console::kColumns) {
-    erase =
-        countSequenceCost(count) + (next != 0 ? planMove(row, column, row, next, want).cost : 0);
+    erase = countSequenceCost(count) +
+            (next != 0 ? planMove(Place(row), Place(column), row, next, want).cost : 0);
   }
   if (erase >= spaces) {
-    for (int k = column; k <= last; ++k) putCell(want[k - 1], out);
+    for (int k = column; k <= last; ++k) putCell(row, k, want[k - 1], out);
     return last + 1;
   }
   if (end > console::kColumns) {
@@ -250,7 +249,7 @@ void FrameEncoder::encodeRow(const console::TextScreen& screen, int row, std::st
       c = blankStretch(screen, row, c, out);
     } else {
       moveCursor(row, c, want, out);
-      putCell(want[c - 1], out);
+      putCell(row, c, want[c - 1], out);
       ++c;
     }
   }

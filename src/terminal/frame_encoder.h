@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/text_screen.h"
@@ -32,8 +33,8 @@ class FrameEncoder {
   // taken as unknown too.
   void invalidate() {
     known_ = false;
-    row_ = kUnknown;
-    column_ = kUnknown;
+    row_ = {};
+    column_ = {};
     colour_ = -1;
   }
 
@@ -42,9 +43,21 @@ class FrameEncoder {
   static std::string endSequence(console::Cursor cursor);
 
  private:
-  // A terminal cursor or colour we cannot be sure of. After a glyph in the last column the row
-  // is still known (wrapping is off) but the column is not.
-  static constexpr int kUnknown = 0;
+  // A row or a column of the terminal's cursor as far as we can be sure of it: a number counted
+  // from 1, or unknown. After a glyph in the last column the row is still known (wrapping is off)
+  // but the column is not. An unknown one has no number: it equals no row or column, and it can
+  // be neither stepped nor used to find a cell until known() has said what it is.
+  class Place {
+   public:
+    constexpr Place() = default;  // unknown
+    constexpr explicit Place(int n) : n_(n) {}
+    [[nodiscard]] constexpr std::optional<int> known() const { return n_; }
+    // Whether it is known to be `n`.
+    [[nodiscard]] constexpr bool is(int n) const { return n_ == n; }
+
+   private:
+    std::optional<int> n_;
+  };
 
   // The cheapest way from one cursor position to a cell of the model's row `wanted`: first CR,
   // or CR and LFs down to the row (or nothing), then along the row.
@@ -56,15 +69,16 @@ class FrameEncoder {
     int colour = -1;  // a rewrite's colour, set first (-1: the colour in force)
     std::size_t cost = 0;
   };
-  [[nodiscard]] MovePlan planMove(int fromRow, int fromColumn, int row, int column,
+  [[nodiscard]] MovePlan planMove(Place fromRow, Place fromColumn, int row, int column,
                                   const console::Cell* wanted) const;
   // Inline for the usual case, the next cell of a run, where the cursor already is.
   void moveCursor(int row, int column, const console::Cell* wanted, std::string& out) {
-    if (row != row_ || column != column_) jumpCursor(row, column, wanted, out);
+    if (!row_.is(row) || !column_.is(column)) jumpCursor(row, column, wanted, out);
   }
   void jumpCursor(int row, int column, const console::Cell* wanted, std::string& out);
   void setColour(console::Colour fg, std::string& out);
-  void putCell(const console::Cell& cell, std::string& out);
+  // Writes the cell at `row`, `column`, where the cursor is, and steps the cursor past it.
+  void putCell(int row, int column, const console::Cell& cell, std::string& out);
   int blankStretch(const console::TextScreen& screen, int row, int column, std::string& out);
   void encodeRow(const console::TextScreen& screen, int row, std::string& out);
   // False, with `out` and the state half-way, once more than `limit` bytes would be sent.
@@ -74,8 +88,8 @@ class FrameEncoder {
 
   std::array<console::Cell, console::kColumns * console::kRows> shown_{};
   bool known_ = false;
-  int row_ = kUnknown;
-  int column_ = kUnknown;
+  Place row_;
+  Place column_;
   int colour_ = -1;  // -1: the terminal's attributes are unknown
 };
 

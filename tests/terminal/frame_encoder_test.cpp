@@ -150,6 +150,17 @@ TEST(FrameEncoder, ChoosesTheCheapestMoveEraseAndColourChange) {
          put(s, 11, 1, kLightGrey, "Y");
        },
        "\x1b[10;80HX\r\nY"},
+      // The last frame ended on a glyph in the last column: the cursor's column is unknown, so
+      // no cell before the change can be taken as the one it stands after.
+      {"CR back along the same row after the last column, the next frame",
+       [](TextScreen& s) { put(s, 10, 1, kLightGrey, std::string(80, 'x')); },
+       [](TextScreen& s) { put(s, 10, 1, kLightGrey, "X"); }, "\rX"},
+      {"CR back along the top row after the last column, the next frame",
+       [](TextScreen& s) { put(s, 1, 1, kLightGrey, std::string(80, 'x')); },
+       [](TextScreen& s) { put(s, 1, 1, kLightGrey, "X"); }, "\rX"},
+      {"CR back along the same row after the last column, to blank its first cell",
+       [](TextScreen& s) { put(s, 20, 1, kLightGrey, "ab" + std::string(78, 'x')); },
+       [](TextScreen& s) { put(s, 20, 1, kLightGrey, " "); }, "\r "},
       {"ECH for a long run blanked before text that stays",
        [](TextScreen& s) {
          put(s, 12, 1, kLightGrey, std::string(20, 'a'));
