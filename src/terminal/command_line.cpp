@@ -3,16 +3,50 @@
 #include <algorithm>
 #include <iterator>
 
+#include "console/utf8.h"
+
 namespace nightjar::terminal {
+
+namespace {
+
+// Whether `arg` is one of the option's names (an empty name is none).
+bool names(const Option& o, std::string_view arg) {
+  return (!o.longName.empty() && arg == o.longName) || (!o.shortName.empty() && arg == o.shortName);
+}
+
+// An argument as a refusal quotes it: as it was typed where that prints, UTF-8 included, but a
+// control character, DEL, a C1 control or a byte that is not UTF-8 as \xHH, so that an argument
+// cannot move the cursor, retitle the window or start a sequence on the terminal that shows it.
+std::string quoted(std::string_view argument) {
+  std::string out;
+  while (!argument.empty()) {
+    const console::Utf8 u = console::decodeUtf8(argument);
+    const bool prints = u.kind == console::Utf8::Ok && u.codePoint >= 0x20 &&
+                        (u.codePoint < 0x7F || u.codePoint >= 0xA0);
+    if (prints) {
+      out += argument.substr(0, u.length);
+    } else {
+      for (const char ch : argument.substr(0, u.length)) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto b = static_cast<unsigned char>(ch);
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 0x0F];
+      }
+    }
+    argument.remove_prefix(u.length);
+  }
+  return out;
+}
+
+}  // namespace
 
 Command parseCommandLine(std::span<const std::string_view> args) {
   const Option* chosen = nullptr;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    const auto found = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const Option& o) {
-      return (!o.longName.empty() && arg == o.longName) ||
-             (!o.shortName.empty() && arg == o.shortName);
-    });
+    const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [&](const Option& o) { return names(o, arg); });
     if (found == std::end(kOptions)) return Command{Action::Unknown, std::string(arg)};
     if (!found->argument.empty()) {
       // The next argument is the option's own, whatever it looks like: `-c --help` is a
@@ -60,15 +94,16 @@ std::string versionText() {
 }
 
 std::string missingArgumentText(std::string_view option) {
-  const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                  [&](const Option& o) { return o.shortName == option; });
+  const auto found = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const Option& o) {
+    return !o.argument.empty() && names(o, option);
+  });
   const std::string_view what = found == std::end(kOptions) ? "an argument" : found->argument;
-  return "nightjar: option '" + std::string(option) + "' needs " + std::string(what) +
+  return "nightjar: option '" + quoted(option) + "' needs " + std::string(what) +
          "\nTry 'nightjar --help' for more information.\n";
 }
 
 std::string unknownOptionText(std::string_view argument) {
-  return "nightjar: unknown option '" + std::string(argument) +
+  return "nightjar: unknown option '" + quoted(argument) +
          "'\nTry 'nightjar --help' for more information.\n";
 }
 

@@ -47,9 +47,10 @@ Command parseCommandLine(std::span<const std::string_view> args);
 std::string usageText();
 // "nightjar 1.1.0": the project's version.
 std::string versionText();
-// What standard error says about an argument it does not know.
+// What standard error says about an argument it does not know. The argument is quoted as it
+// was typed, but for control characters and bytes that are not UTF-8, each written as \xHH.
 std::string unknownOptionText(std::string_view argument);
-// What standard error says about an option given without its argument.
+// What standard error says about an option given without its argument, quoted the same way.
 std::string missingArgumentText(std::string_view option);
 
 }  // namespace nightjar::terminal

@@ -101,5 +101,40 @@ TEST(CommandLine, VersionAndRefusalTexts) {
             "nightjar: option '-c' needs COMMAND\nTry 'nightjar --help' for more information.\n");
 }
 
+// The argument goes to the terminal that shows standard error: it is quoted as typed where it
+// prints, and every byte of a control character or of anything that is not UTF-8 as \xHH.
+TEST(CommandLine, RefusalsQuoteTheArgumentSoThatItCannotControlTheTerminal) {
+  struct Case {
+    std::string_view argument;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"article 7", "article 7"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},                                    // UTF-8 prints as it is
+      {"\xE2\x95\x90\xF0\x9F\x90\xA6", "\xE2\x95\x90\xF0\x9F\x90\xA6"},  // so do U+2550, U+1F426
+      {"\x1B]0;owned\x07", "\\x1b]0;owned\\x07"},  // a window title set by OSC
+      {"\x1B[2J", "\\x1b[2J"},
+      {"a\nb\rc\td", "a\\x0ab\\x0dc\\x09d"},
+      {std::string_view("\0x", 2), "\\x00x"},
+      {"\x7F", "\\x7f"},
+      {"\xC2\x9BJ", "\\xc2\\x9bJ"},         // CSI as a C1 control, in UTF-8
+      {"\x9BJ", "\\x9bJ"},                  // and as the 8-bit byte alone
+      {"\xC0\xAF", "\\xc0\\xaf"},           // an overlong '/'
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+      {"x\xE2\x95", "x\\xe2\\x95"},         // cut short at the end
+      {"\\x1b", "\\x1b"},                   // a backslash is itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.argument)));
+    EXPECT_EQ(unknownOptionText(c.argument),
+              "nightjar: unknown option '" + c.quoted +
+                  "'\nTry 'nightjar --help' for more information.\n");
+    EXPECT_EQ(missingArgumentText(c.argument),
+              "nightjar: option '" + c.quoted +
+                  "' needs an argument\nTry 'nightjar --help' for more information.\n");
+  }
+}
+
 }  // namespace
 }  // namespace nightjar::terminal
