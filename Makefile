@@ -4,8 +4,8 @@ JOBS ?= $(shell nproc)
 # Configures and builds one preset, whole or only some targets: $(call preset,NAME[,TARGETS]).
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)$(if $(2), --target $(2))
 
-.PHONY: all build run test asan fuzz bench emulators door-test door-bench format format-check \
-	package screenshots clean web web-serve web-tools web-test web-bench web-package
+.PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench format \
+	format-check package screenshots clean web web-serve web-tools web-test web-bench web-package
 
 all: build
 
@@ -47,6 +47,14 @@ emulators:
 	$(call preset,release,nightjar nightjar_tour)
 	tests/emulators/run build/release/nightjar build/release/tools/nightjar_tour \
 	  --emulators "$(EMULATORS)" --sizes "$(EMULATOR_SIZES)"
+
+# The whole tour on the Linux console in PC text mode: Debian's kernel (fetched once into
+# build/pc-console/kernel by apt-get download) boots in QEMU without KVM, the reader runs on tty1
+# with vgacon, and every screen is read from the VGA text buffer and checked cell by cell, code
+# and colour. Needs qemu-system-x86 and busybox-static.
+pc-console:
+	$(call preset,release,nightjar nightjar_tour)
+	tests/pc-console/run build/release/nightjar build/release/tools/nightjar_tour
 
 # The SSH door: the reader behind a real sshd of the test's own on 127.0.0.1, with real ssh
 # clients (needs openssh-server and openssh-client, and root: it makes a test account).
