@@ -85,8 +85,13 @@ void FrameEncoder::setColour(console::Colour fg, std::string& out) {
     // Unknown attributes: reset everything, then black background and the colour.
     out += "0;40;";
     if (blink) out += "5;";
-  } else if (blink != ((colour_ & console::kBlinkBit) != 0)) {
-    out += blink ? "5;" : "25;";
+  } else {
+    if (blink != ((colour_ & console::kBlinkBit) != 0)) out += blink ? "5;" : "25;";
+    // The Linux console takes SGR 90-97 as bold with the dark colour, shows bold as bright and
+    // keeps it through a later 30-37: a dark colour after a bright one turns bold off first
+    // (SGR 22, normal intensity, a no-op on terminals where 90-97 set no bold). Sent to every
+    // terminal, since the first frame goes out before any answer could tell the console apart.
+    if ((fg & 8) == 0 && (colour_ & 8) != 0) out += "22;";
   }
   appendSgrForeground(fg, out);
   out += 'm';

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "support/vterm_terminal.h"
 
@@ -185,7 +186,7 @@ TEST(FrameEncoder, ChoosesTheCheapestMoveEraseAndColourChange) {
          put(s, 18, 1, kLightGrey, "A");
          put(s, 18, 4, kLightBlue, "D");
        },
-       "\r\x1b[37mA\x1b[94mbcD"},
+       "\r\x1b[22;37mA\x1b[94mbcD"},
   };
   for (const CheapestCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,6 +264,90 @@ TEST_P(FrameEncoderInWindow, RandomScreensReplayExactly) {
     if (rng() % 17 == 0) replay.encoder().invalidate();
     replay.present(screen);
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// The colours a stream of SGR shows on the Linux console, against the ones it means. The console
+// takes SGR 90-97 as bold plus the dark colour, shows bold as the bright colour, and keeps bold
+// through a later 30-37 until SGR 22 or 0; elsewhere 30-37 are the dark colours whatever came
+// before. Colours here are ANSI numbers, 0-7 dark and 8-15 bright.
+class LinuxConsoleColours {
+ public:
+  // The first glyph in `bytes` that the console shows in another colour than the stream means,
+  // or "" when there is none.
+  std::string mismatch(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        std::size_t end = i + 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+        if (end < bytes.size() && bytes[end] == 'm') sgr(bytes.substr(i + 2, end - i - 2));
+        i = end;
+      } else if (b == 0x1b) {
+        ++i;
+      } else if (b > ' ' && (b < 0x80 || b >= 0xc0) && shown() != meant_) {
+        return "glyph at byte " + std::to_string(i) + " shows colour " + std::to_string(shown()) +
+               ", sent as " + std::to_string(meant_);
+      }
+    }
+    return "";
+  }
+
+ private:
+  void sgr(std::string_view params) {
+    std::size_t start = 0;
+    while (start <= params.size()) {
+      std::size_t end = params.find(';', start);
+      if (end == std::string_view::npos) end = params.size();
+      const std::string_view p = params.substr(start, end - start);
+      const int n = p.empty() ? 0 : std::stoi(std::string(p));
+      if (n == 0) {
+        fg_ = 7;
+        bold_ = false;
+        meant_ = 7;
+      } else if (n == 1) {
+        bold_ = true;
+      } else if (n == 22) {
+        bold_ = false;
+      } else if (n >= 30 && n <= 37) {
+        fg_ = n - 30;
+        meant_ = n - 30;
+      } else if (n >= 90 && n <= 97) {
+        fg_ = n - 90;
+        bold_ = true;
+        meant_ = n - 90 + 8;
+      }
+      start = end + 1;
+    }
+  }
+  int shown() const { return fg_ + (bold_ ? 8 : 0); }
+
+  int fg_ = 7;
+  bool bold_ = false;
+  int meant_ = 7;
+};
+
+TEST(FrameEncoder, RandomScreensShowTheirColoursOnTheLinuxConsole) {
+  std::mt19937 rng(437);
+  TextScreen screen;
+  screen.clear();
+  FrameEncoder encoder;
+  LinuxConsoleColours console;
+  for (int frame = 0; frame < 300; ++frame) {
+    if (rng() % 10 == 0) screen.clear();
+    const int edits = static_cast<int>(rng() % 40);
+    for (int e = 0; e < edits; ++e) {
+      screen.setColour(static_cast<int>(rng() % 32));
+      screen.moveTo(static_cast<int>(rng() % 25) + 1, static_cast<int>(rng() % 80) + 1);
+      std::string text(rng() % 20, 'x');
+      for (char& ch : text) ch = static_cast<char>(rng() % 3 == 0 ? ' ' : 'a' + rng() % 26);
+      screen.write(text);
+    }
+    if (rng() % 17 == 0) encoder.invalidate();
+    std::string bytes;
+    encoder.encode(screen, bytes);
+    const std::string wrong = console.mismatch(bytes);
+    ASSERT_EQ(wrong, "") << "frame " << frame << ": " << ::testing::PrintToString(bytes);
   }
 }
 
