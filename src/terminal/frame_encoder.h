@@ -15,6 +15,8 @@ namespace nightjar::terminal {
 //
 // Every sequence it sends is one that xterm, rxvt-unicode, st, PuTTY, VTE, Konsole, Alacritty,
 // kitty, tmux and the Linux console all implement: CUP, CHA, CUF, CR, LF, EL, ED, ECH and SGR.
+// The Linux console takes the bright colours, SGR 90-97, as bold plus the colour, and keeps the
+// bold through a later 30-37: a dark colour after a bright one is sent with SGR 22 first.
 // REP (repeat the last glyph) would be shorter for runs of one glyph, but rxvt-unicode and the
 // Linux console do not implement it, and tmux 3.3 repeats only ASCII, not the box-drawing glyphs.
 class FrameEncoder {
