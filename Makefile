@@ -48,13 +48,17 @@ emulators:
 	tests/emulators/run build/release/nightjar build/release/tools/nightjar_tour \
 	  --emulators "$(EMULATORS)" --sizes "$(EMULATOR_SIZES)"
 
-# The whole tour on the Linux console in PC text mode: Debian's kernel (fetched once into
-# build/pc-console/kernel by apt-get download) boots in QEMU without KVM, the reader runs on tty1
-# with vgacon, and every screen is read from the VGA text buffer and checked cell by cell, code
-# and colour. Needs qemu-system-x86 and busybox-static.
+# The whole tour on the Linux console: Debian's kernel (fetched once into build/pc-console/kernel
+# by apt-get download) boots in QEMU without KVM and the reader runs on tty1, with vgacon in PC
+# text mode, every screen read from the VGA text buffer and checked cell by cell, code and
+# colour; then with fbcon on the bochs DRM driver, checked from QEMU's picture of the screen.
+# PC_CONSOLES names one of them. Needs qemu-system-x86 and busybox-static (and for fbcon the
+# Python imaging of make emulators).
+PC_CONSOLES ?= vgacon fbcon
 pc-console:
 	$(call preset,release,nightjar nightjar_tour)
-	tests/pc-console/run build/release/nightjar build/release/tools/nightjar_tour
+	tests/pc-console/run build/release/nightjar build/release/tools/nightjar_tour \
+	  --consoles "$(PC_CONSOLES)"
 
 # The SSH door: the reader behind a real sshd of the test's own on 127.0.0.1, with real ssh
 # clients (needs openssh-server and openssh-client, and root: it makes a test account).
