@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace nightjar::door {
 
@@ -74,26 +73,7 @@ std::vector<pid_t> descendants(pid_t root) {
   return found;
 }
 
-namespace {
-
-long kibField(pid_t pid, const char* file, const std::string& name) {
-  std::istringstream in(procFile(pid, file));
-  std::string key;
-  while (in >> key) {
-    if (key == name) {
-      long kib = 0;
-      in >> kib;
-      return kib;
-    }
-  }
-  return 0;
-}
-
-}  // namespace
-
-long peakResidentKiB(pid_t pid) {
-  return kibField(pid, "status", "VmHWM:");
-}
+using testing::kibField;
 
 long residentKiB(pid_t pid) {
   return kibField(pid, "status", "VmRSS:");

@@ -16,6 +16,7 @@ namespace nightjar::door {
 [[noreturn]] void execOrExit(const std::vector<std::string>& argv);
 
 using testing::cpuTicks;
+using testing::peakResidentKiB;
 using testing::processState;
 using testing::procFile;
 
@@ -23,8 +24,6 @@ using testing::procFile;
 std::vector<pid_t> readersRunning(const std::string& reader);
 // Every process below `root` in the process tree.
 std::vector<pid_t> descendants(pid_t root);
-// The peak resident memory of a process, in KiB (0 when it is gone).
-long peakResidentKiB(pid_t pid);
 // The current resident memory, and the proportional share of it (shared pages divided among
 // the processes that share them), in KiB.
 long residentKiB(pid_t pid);

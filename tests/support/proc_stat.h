@@ -1,7 +1,7 @@
 #pragma once
 
-// A process as /proc shows it, for the harnesses that watch the reader: its state, its parent
-// and the CPU time it has taken.
+// A process as /proc shows it, for the harnesses that watch the reader: its state, its parent,
+// the CPU time it has taken and its peak memory.
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -63,6 +63,26 @@ inline char processState(pid_t pid) {
 // User plus system CPU time of a process, in clock ticks (0 when it is gone).
 inline long cpuTicks(pid_t pid) {
   return statOf(pid).ticks;
+}
+
+// A figure in KiB from one of the /proc files of "Name: value kB" lines, such as status or
+// smaps_rollup (0 when the process is gone).
+inline long kibField(pid_t pid, const char* file, const std::string& name) {
+  std::istringstream in(procFile(pid, file));
+  std::string key;
+  while (in >> key) {
+    if (key == name) {
+      long kib = 0;
+      in >> kib;
+      return kib;
+    }
+  }
+  return 0;
+}
+
+// The peak resident memory of a process (VmHWM), in KiB (0 when it is gone).
+inline long peakResidentKiB(pid_t pid) {
+  return kibField(pid, "status", "VmHWM:");
 }
 
 }  // namespace nightjar::testing
