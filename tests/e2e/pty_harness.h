@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +45,14 @@ using testing::describeStatus;
 using testing::exitedWith;
 using testing::kAtOnceLimit;
 using testing::kHangLimit;
+using testing::peakResidentKiB;
 using testing::processState;
 using testing::waitUntil;
+
+// The reader's start-up question that every terminal answers (primary device attributes), and
+// the answer xterm gives with its default VT420 identity.
+inline constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+inline constexpr std::string_view kXtermDeviceAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
 // The open-file flags of a process's descriptor, as /proc shows them.
 inline long descriptorFlags(pid_t pid, int fd) {
@@ -169,6 +177,9 @@ struct SpawnOptions {
   // The reader runs in a session of its own, so the terminal is not its controlling terminal:
   // a hang-up then sends it no SIGHUP, and it must notice from the input alone.
   bool detached = false;
+  // The terminal answers the device-attributes query as a real one does, as soon as the harness
+  // reads it; otherwise it never answers, and a test answers when it chooses.
+  bool answersQueries = false;
 };
 
 // Settings a terminal might have when a shell hands it to a program: cooked, echoing, with a
@@ -239,6 +250,7 @@ class PtyReader {
       if (fd >= 0) ::close(fd);
     }
     reader_ = got ? reader : -1;
+    answersQueries_ = options.answersQueries;
     return got;
   }
 
@@ -265,6 +277,37 @@ class PtyReader {
         bytes.remove_prefix(static_cast<std::size_t>(n));
       }
     }
+  }
+
+  // Types `unit` over and over for `period`, as fast as the terminal takes it, reading what the
+  // reader sends meanwhile; returns how many bytes went in. The writes never block, so the flood
+  // ends on time however the reader fares; the last unit may be cut short.
+  std::size_t flood(std::string_view unit, milliseconds period) {
+    std::string pattern;
+    while (pattern.size() < 4096) pattern += unit;
+    const int flags = ::fcntl(master_, F_GETFL);
+    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    std::size_t sent = 0;
+    std::size_t at = 0;  // where in the pattern the next write starts
+    const auto until = Clock::now() + period;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{master_, POLLIN | POLLOUT, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      if ((p.revents & POLLIN) != 0 && !readOnce(0)) break;
+      if ((p.revents & POLLOUT) != 0) {
+        const ssize_t n = ::write(master_, pattern.data() + at, pattern.size() - at);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+        if (n > 0) {
+          sent += static_cast<std::size_t>(n);
+          at = (at + static_cast<std::size_t>(n)) % pattern.size();
+        }
+      }
+      if ((p.revents & (POLLHUP | POLLERR)) != 0) break;
+    }
+    ::fcntl(master_, F_SETFL, flags);
+    return sent;
   }
 
   // Reads what the reader sends until `done` holds for everything read so far.
@@ -418,7 +461,20 @@ class PtyReader {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) return false;  // EIO: nobody has the terminal open any more
     output_.append(buffer, static_cast<std::size_t>(n));
+    if (answersQueries_) answerQueries();
     return true;
+  }
+
+  // Answers each device-attributes query read since the last look, once, in order.
+  void answerQueries() {
+    for (std::size_t at;
+         (at = output_.find(kDeviceAttributesQuery, queriesSeen_)) != std::string::npos;) {
+      queriesSeen_ = at + kDeviceAttributesQuery.size();
+      send(kXtermDeviceAttributes);
+    }
+    // A query cut in two by the reads is found whole next time.
+    const std::size_t tail = kDeviceAttributesQuery.size() - 1;
+    if (output_.size() > tail) queriesSeen_ = std::max(queriesSeen_, output_.size() - tail);
   }
 
   [[noreturn]] void runShell(const SpawnOptions& options, int report) {
@@ -483,6 +539,8 @@ class PtyReader {
   pid_t reader_ = -1;
   std::string output_;
   std::optional<int> exit_;
+  bool answersQueries_ = false;
+  std::size_t queriesSeen_ = 0;  // output before this offset has been looked at for queries
 };
 
 // Runs the reader with no terminal at all: standard input, output and error are the given
