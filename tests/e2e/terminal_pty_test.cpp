@@ -303,6 +303,26 @@ TEST(PtyReader, DoesNotWaitLongForAnAnswerThatNeverComes) {
   EXPECT_LT(Clock::now() - shownAt, kAtOnceLimit);
 }
 
+// Keys typed after Q are the shell's: the reader takes from the terminal only the keys it reads,
+// so what follows Q in the same burst is still in the terminal's input queue when it has gone,
+// for the shell to read. Here the terminal answers the start-up query as a real one does, at
+// once, so the reader has nothing left to wait for at the end.
+TEST(PtyReader, LeavesTheKeysTypedAfterQForTheShell) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  PtyReader pty;
+  SpawnOptions options;
+  options.answersQueries = true;
+  startAndWaitForFirstFrame(pty, options);
+  pty.send("  ");
+  ASSERT_TRUE(pty.readUntil([](const std::string& o) { return shows(o, screenAfter("  ")); }));
+  pty.send("Qabc");
+  const auto status = pty.waitExit();
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
+  EXPECT_EQ(replayDifference(pty.output(), screenAfter("  Q")), "");
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+  EXPECT_EQ(pty.unreadInput(), "abc");
+}
+
 struct CrashCase {
   const char* how;
   int signal;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "content/issue.h"
 #include "e2e/expected_screen.h"
 #include "e2e/tmux_harness.h"
 
@@ -46,13 +47,44 @@ TEST(TmuxReader, ShowsTheEnterBarInItsColoursWithTheCursorHidden) {
   EXPECT_FALSE(pane.cursor().visible);
 }
 
+// They wait in the terminal until the reader reads them, and then answer each kind of wait in
+// turn: both enter bars, the menu (which ignores x), an article's continue bar (likewise, and Y
+// turns its page: typed while the terminal was still cooked, Enter would have become a line feed).
 TEST(TmuxReader, KeysTypedBeforeTheStartAnswerTheFirstWaits) {
   SKIP_WITHOUT_TMUX();
   TmuxPane pane;
   ASSERT_TRUE(pane.start("", /*holdStart=*/true));
-  pane.type("  ");
+  std::string keys = "  x";
+  for (const reader::Article* article : content::theIssue().articles) {
+    if (article->pages.size() >= 2) {
+      keys += std::string(article->key) + "xy";
+      break;
+    }
+  }
+  pane.type(keys);
   pane.release();
+  waitForModel(pane, screenAfter(keys));
+}
+
+// Keys typed after Q are the shell's: they are still in the terminal's input queue when the
+// reader has gone, and the shell reads them with the Enter typed after that. tmux answers the
+// reader's start-up query as soon as it is asked, so nothing is left for the reader to wait for.
+TEST(TmuxReader, KeysTypedAfterQGoToTheShell) {
+  SKIP_WITHOUT_TMUX();
+  TmuxPane pane;
+  pane.readLineAfterExit();
+  ASSERT_TRUE(pane.start());
+  waitForModel(pane, screenAfter(""));
+  pane.type("  ");
   waitForModel(pane, screenAfter("  "));
+  pane.type("Qabc");
+  EXPECT_EQ(pane.waitExit(), 0);
+  expectHandedBack(pane);
+  pane.type("\r");
+  EXPECT_TRUE(pane.waitForScreen([](const ShownScreen& s) {
+    return s.all().find("got:") != std::string::npos;
+  })) << pane.capture().all();
+  EXPECT_NE(pane.capture().all().find("got:abc\n"), std::string::npos) << pane.capture().all();
 }
 
 TEST(TmuxReader, QuitLeavesTheClosingScreenWithTheCursorShownBelowIt) {

@@ -200,6 +200,10 @@ class TmuxPane {
   // cursor, as a login shell would; without one the pane prints nothing more.
   void promptAfterExit(std::string prompt) { prompt_ = std::move(prompt); }
 
+  // After the reader has ended, the shell reads a line from the terminal, as the next command's
+  // input would be read, and prints it as "got:LINE".
+  void readLineAfterExit() { readLine_ = true; }
+
   // Starts the window running the reader. `feed` is shell text put in front of it (for
   // example "printf '  1\\r' |"). With `holdStart`, the reader starts only once release() is
   // called, so keys can be typed before it runs.
@@ -213,6 +217,7 @@ class TmuxPane {
     script += "echo $? > " + dir_ + "/status.tmp\n";
     script += "stty -g > " + dir_ + "/after\n";
     script += "mv " + dir_ + "/status.tmp " + dir_ + "/status\n";
+    if (readLine_) script += "IFS= read -r line; printf 'got:%s\\n' \"$line\"\n";
     script += prompt_.empty() ? "exec sleep 600\n" : "PS1='" + prompt_ + "' exec sh -i\n";
     std::ofstream(dir_ + "/run.sh") << script;
     started_ = true;
@@ -348,6 +353,7 @@ class TmuxPane {
   std::string dir_;
   std::string prompt_;
   int rows_;
+  bool readLine_ = false;
   bool started_ = false;
 };
 
