@@ -382,9 +382,17 @@ TEST(PtyReader, WithRedirectedInputTheTerminalOnlyStopsEchoing) {
   ASSERT_TRUE(pty.readUntilContains("#mark#"));
   EXPECT_EQ(pty.output().find("zzz"), std::string::npos) << "keys typed on the terminal echoed";
 
-  const std::string typed = "  1\r";
+  std::string typed = "  1\r";
   ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   ASSERT_TRUE(pty.readUntil([&](const std::string& o) { return shows(o, screenAfter(typed)); }));
+  // Each byte is a keystroke of its own, even where a terminal's would make one key: back to the
+  // menu, then ESC [ 6 ~ is not Page Down but Escape and [ (both ignored there), 6 (article 6)
+  // and ~ (ignored at its continue bar).
+  const std::string more = "n\x1b[6~";
+  typed += more;
+  ASSERT_EQ(::write(keys[1], more.data(), more.size()), static_cast<ssize_t>(more.size()));
+  ASSERT_TRUE(pty.readUntil([&](const std::string& o) { return shows(o, screenAfter(typed)); }))
+      << replayDifference(pty.output(), screenAfter(typed));
   const auto closedAt = Clock::now();
   ::close(keys[1]);
   const auto status = pty.waitExit();
