@@ -44,6 +44,9 @@ using std::chrono::seconds;
 constexpr milliseconds kScreenLimit = testing::kHangLimit * 3;
 constexpr milliseconds kExitLimit = testing::kHangLimit * 3;
 
+// The reader's resident memory goal, 2 MiB, for its peak.
+constexpr long kPeakGoalKiB = 2048;
+
 // The caller's side: a terminal type and a locale of its own, which sshd may pass on.
 const Env kCallerEnv = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
 
@@ -648,7 +651,6 @@ TEST_F(Door, AMegabyteOfRandomBytesLeavesTheReaderWhole) {
 // each within its memory goal, then all read an article and quit with status 0.
 TEST_F(Door, AHundredCallersAtOnce) {
   constexpr std::size_t kCallers = 100;
-  constexpr long kPeakGoalKiB = 2048;  // the reader's resident memory goal, 2 MiB
   Crowd crowd;
   for (std::size_t i = 0; i < kCallers; ++i) crowd.add(call());
   const std::vector<double> firstScreenMs = crowd.waitForScreen(e2e::screenAfter(""), seconds(120));
@@ -700,6 +702,98 @@ TEST_F(Door, AHundredCallersAtOnce) {
   }
   EXPECT_TRUE(
       testing::waitUntil([&] { return readersRunning(account().reader()).empty(); }, kExitLimit));
+}
+
+// Types `key` over and over for `period`, as fast as the caller's connection takes it (reading
+// what comes back meanwhile); returns how many bytes went in, fewer if the client went away.
+std::size_t flood(Caller& caller, char key, milliseconds period) {
+  const std::string chunk(16 * 1024, key);
+  const auto until = Clock::now() + period;
+  std::size_t sent = 0;
+  for (auto now = Clock::now(); now < until; now = Clock::now()) {
+    const std::size_t n =
+        caller.sendWhileReading(chunk, std::chrono::duration_cast<milliseconds>(until - now));
+    sent += n;
+    if (n < chunk.size() && Clock::now() < until) break;
+  }
+  return sent;
+}
+
+// One caller holds a key down on the menu (x, which it ignores) for 10 s while 20 others read the
+// whole issue. The flood waits on its way, in the caller's ssh, in sshd and in the terminal, not
+// in the reader, which stays within its memory goal; the others get every screen in full. What
+// was still on its way when the flood stopped (megabytes, in ssh's and sshd's buffers) is keys
+// typed: the reader reads them all, in order, before the key typed after them, however long
+// that takes, so the memory is bounded here and not that wait.
+TEST_F(Door, AFloodingCallerStaysSmallWhileTwentyOthersReadTheIssue) {
+  constexpr std::size_t kReaders = 20;
+  constexpr milliseconds kFloodPeriod = seconds(10);
+  const std::vector<testing::Step> steps = testing::readThrough();
+  const console::TextScreen menu = e2e::screenAfter("  ");
+  auto flooder = call();
+  flooder->send("  ");
+  ASSERT_TRUE(flooder->waitForScreen(menu, kScreenLimit))
+      << flooder->differenceFrom(menu) << flooder->errors();
+  const pid_t flooding = theReader();
+  ASSERT_GT(flooding, 0);
+
+  Crowd crowd;
+  for (std::size_t i = 0; i < kReaders; ++i) crowd.add(call());
+  const std::vector<double> first = crowd.waitForScreen(steps.front().screen, seconds(120));
+  ASSERT_EQ(std::count(first.begin(), first.end(), -1.0), 0);
+
+  std::size_t flooded = 0;
+  Clock::time_point floodEnded;
+  std::thread typist([&] {
+    flooded = flood(*flooder, 'x', kFloodPeriod);
+    floodEnded = Clock::now();
+  });
+  // The read-through goes on while the flood does; it stops at the first screen some caller
+  // never shows, and the thread is joined before anything is reported.
+  std::string keys;
+  std::string failure;
+  for (std::size_t i = 1; i < steps.size() && failure.empty(); ++i) {
+    keys += steps[i].key;
+    crowd.send(steps[i].key);
+    const std::vector<double> shown = crowd.waitForScreen(steps[i].screen, kScreenLimit);
+    for (std::size_t c = 0; c < kReaders && failure.empty(); ++c) {
+      if (shown[c] < 0) {
+        failure = "caller " + std::to_string(c) + " after " + ::testing::PrintToString(keys) +
+                  ":\n" + crowd.all()[c]->differenceFrom(steps[i].screen);
+      }
+    }
+  }
+  typist.join();
+  ASSERT_EQ(failure, "");
+  const console::TextScreen closing = steps.back().screen;
+  for (Caller* c : crowd.all()) {
+    const auto status = c->waitExit(kExitLimit);
+    EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << c->errors();
+    EXPECT_TRUE(c->shows(closing)) << c->differenceFrom(closing);
+  }
+
+  // An article opened after the flood shows once the reader has read every byte of it: its
+  // peak memory then covers the whole flood.
+  flooder->send("1");
+  const bool answered = flooder->waitForScreen(e2e::screenAfter("  1"), kExitLimit);
+  EXPECT_TRUE(answered) << flooder->differenceFrom(e2e::screenAfter("  1"));
+  const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - floodEnded);
+  const long peak = peakResidentKiB(flooding);
+  std::printf(
+      "door: a caller flooded %.1f MB in %lld s, the key after it answered %lld ms after it "
+      "stopped; its reader's peak RSS %ld KiB\n",
+      static_cast<double>(flooded) / 1e6, static_cast<long long>(kFloodPeriod.count() / 1000),
+      static_cast<long long>(took.count()), peak);
+  ::testing::Test::RecordProperty("flooding_reader_peak_kib", static_cast<int>(peak));
+  EXPECT_GT(peak, 0) << "the flooding caller's reader has gone";
+  EXPECT_LE(peak, kPeakGoalKiB) << "after " << flooded << " bytes of flood";
+  if (!answered) return;
+
+  flooder->send("nq");
+  const auto status = flooder->waitExit(kExitLimit);
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << flooder->errors();
+  EXPECT_TRUE(flooder->shows(e2e::screenAfter("  1nq")))
+      << flooder->differenceFrom(e2e::screenAfter("  1nq"));
 }
 
 // The open door: with the snippet's two lines swapped in and the account's password emptied,
