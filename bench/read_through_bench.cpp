@@ -1,7 +1,7 @@
 // Reads the whole issue through on the real reader in a pseudo-terminal and prints what a reader
 // on a slow link or a laptop feels: idle CPU, key-to-screen time, bytes per screen against the
 // byte floor, a cell-by-cell redraw, a full redraw and ncurses, start-up time against a program
-// that only writes the first frame, and peak memory.
+// that only writes the first frame, peak memory, and what a flood of keys costs it.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +23,9 @@
 
 #include "ncurses_reference.h"
 #include "screen_change_cost.h"
+#include "support/proc_stat.h"
 #include "support/read_through.h"
+#include "support/scripted_keyboard.h"
 #include "support/vterm_terminal.h"
 #include "terminal/frame_encoder.h"
 
@@ -134,6 +139,77 @@ ReaderRun runReader(const std::vector<testing::Step>& steps, double idleSeconds)
   return run;
 }
 
+struct FloodRun {
+  double megabytes = 0;  // typed, and all read by the reader
+  double cpuMsPerMegabyte = 0;
+  long peakRssKiB = 0;
+  std::string failure;
+};
+
+// The reader at the menu while a key it ignores (x) is typed for `seconds` as fast as the
+// terminal takes it: how much it read, the CPU it spent on it, and its peak memory by then (its
+// own figure from /proc: ru_maxrss would count the bench's own copy between fork and exec).
+FloodRun floodReader(const std::vector<testing::Step>& steps, double seconds) {
+  FloodRun run;
+  int master = -1;
+  const pid_t pid = spawn(NIGHTJAR_BINARY, nullptr, master);
+  testing::VtermTerminal vt;
+  std::size_t bytes = 0;
+  const auto fail = [&](std::string why) {
+    run.failure = "flood: " + why;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(master);
+    return run;
+  };
+  if (!readUntil(master, vt, steps[0].screen, bytes, run.failure)) return fail(run.failure);
+  (void)!::write(master, "  ", 2);
+  if (!readUntil(master, vt, steps[2].screen, bytes, run.failure)) return fail(run.failure);
+
+  const long long read0 = testing::bytesRead(pid);
+  const long long cpu0 = cpuNs(pid);
+  const std::string keys(4096, 'x');
+  const int flags = ::fcntl(master, F_GETFL);
+  ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
+  long long typed = 0;
+  char buf[4096];
+  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < until) {
+    pollfd p{master, POLLIN | POLLOUT, 0};
+    if (::poll(&p, 1, 10) <= 0) continue;
+    if ((p.revents & POLLIN) != 0 && ::read(master, buf, sizeof buf) <= 0) break;
+    if ((p.revents & POLLOUT) != 0) {
+      const ssize_t n = ::write(master, keys.data(), keys.size());
+      if (n > 0) typed += n;
+      if (n < 0 && errno != EAGAIN) break;
+    }
+  }
+  ::fcntl(master, F_SETFL, flags);
+  // The keys still queued when the typing stopped are read too before the CPU is counted.
+  const auto readBy = Clock::now() + std::chrono::seconds(30);
+  while (testing::bytesRead(pid) - read0 < typed) {
+    if (Clock::now() > readBy) return fail("the reader never read all the keys typed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const long long cpu1 = cpuNs(pid);
+  run.peakRssKiB = testing::peakResidentKiB(pid);
+  run.megabytes = static_cast<double>(typed) / 1e6;
+  run.cpuMsPerMegabyte =
+      run.megabytes > 0 ? static_cast<double>(cpu1 - cpu0) / 1e6 / run.megabytes : 0;
+
+  (void)!::write(master, "q", 1);
+  const console::TextScreen closing = testing::screensAlong(testing::typed("  q")).back();
+  if (!readUntil(master, vt, closing, bytes, run.failure)) return fail(run.failure);
+  while (::read(master, buf, sizeof buf) > 0) {
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    run.failure = "flood: the reader did not exit with 0";
+  return run;
+}
+
 std::vector<std::size_t> fullRedrawBytes(const std::vector<testing::Step>& steps) {
   std::vector<std::size_t> out;
   for (const testing::Step& step : steps) {
@@ -209,16 +285,20 @@ double ratio(std::size_t a, std::size_t b) {
 
 }  // namespace
 
-// Arguments: the seconds to sit at a wait (5), and how many start-ups to time (51).
+// Arguments: the seconds to sit at a wait (5), how many start-ups to time (51), and the seconds
+// of the key flood (2).
 int main(int argc, char** argv) {
   const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 5.0;
   const int startups = argc > 2 ? std::max(1, std::atoi(argv[2])) : 51;
+  const double floodSeconds = argc > 3 ? std::atof(argv[3]) : 2.0;
   const std::vector<testing::Step> steps = testing::readThrough();
   const ReaderRun run = runReader(steps, idleSeconds);
   std::string failure = run.failure;
   const Startup startup = failure.empty()
                               ? timeStartups(steps[0].screen, run.firstFrame, startups, failure)
                               : Startup{};
+  const FloodRun flood = failure.empty() ? floodReader(steps, floodSeconds) : FloodRun{};
+  if (failure.empty()) failure = flood.failure;
   if (!failure.empty()) {
     std::fprintf(stderr, "benchmark failed: %s\n", failure.c_str());
     return 1;
@@ -258,6 +338,11 @@ int main(int argc, char** argv) {
   std::printf("%-44s %9.2f MiB %10s\n", "peak resident memory",
               static_cast<double>(run.peakRssKiB) / 1024.0, "< 2 MiB");
   std::printf("%-44s %12d %10s\n", "exit status", run.status, "0");
+  std::printf("%-44s %9.1f MB %10s\n", "key flood at the menu, read in full", flood.megabytes, "");
+  std::printf("%-44s %9.2f MiB %10s\n", "  peak resident memory under it",
+              static_cast<double>(flood.peakRssKiB) / 1024.0, "< 2 MiB");
+  std::printf("%-44s %10.1f ms %10s\n", "  reader CPU per MB of flooded keys",
+              flood.cpuMsPerMegabyte, "");
 
   std::printf("\nbytes sent per screen change\n");
   std::printf("%-6s %-6s %9s %9s %13s %12s %9s\n", "step", "key", "nightjar", "floor",

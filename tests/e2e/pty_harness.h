@@ -40,6 +40,7 @@ namespace nightjar::e2e {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using testing::bytesRead;
 using testing::cpuTicks;
 using testing::describeStatus;
 using testing::exitedWith;
@@ -115,19 +116,6 @@ inline long contextSwitches(pid_t pid) {
     }
   }
   return total;
-}
-
-// Bytes the process has read so far, from any descriptor.
-inline long long bytesRead(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string key; io >> key;) {
-    if (key == "rchar:") {
-      long long n = 0;
-      io >> n;
-      return n;
-    }
-  }
-  return -1;
 }
 
 // Whether input waits unread on a terminal. poll() on a terminal first hands the line discipline

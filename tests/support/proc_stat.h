@@ -1,7 +1,7 @@
 #pragma once
 
 // A process as /proc shows it, for the harnesses that watch the reader: its state, its parent,
-// the CPU time it has taken and its peak memory.
+// the CPU time it has taken, its peak memory and how much it has read.
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -80,9 +80,24 @@ inline long kibField(pid_t pid, const char* file, const std::string& name) {
   return 0;
 }
 
-// The peak resident memory of a process (VmHWM), in KiB (0 when it is gone).
+// The peak resident memory of a process (VmHWM), in KiB (0 when it is gone). Of a child, this is
+// its own figure; getrusage's ru_maxrss for it also counts what it held as a copy of its parent
+// between fork and exec.
 inline long peakResidentKiB(pid_t pid) {
   return kibField(pid, "status", "VmHWM:");
+}
+
+// Bytes the process has read so far, from any descriptor (-1 when it is gone).
+inline long long bytesRead(pid_t pid) {
+  std::istringstream io(procFile(pid, "io"));
+  for (std::string key; io >> key;) {
+    if (key == "rchar:") {
+      long long n = 0;
+      io >> n;
+      return n;
+    }
+  }
+  return -1;
 }
 
 }  // namespace nightjar::testing
