@@ -67,9 +67,13 @@ console::KeyString ConsoleKeyboard::pollKey() {
     if (r.status == KeyDecoder::Status::Key) return r.key;
     // The rest of a sequence may be waiting unread: it must reach the decoder before the
     // decoder decides that the first byte stood alone.
-    if (host_.wait(-1, 0) == HostTerminal::Ready::Input) {
-      if (!readByte()) throw console::SessionEnded(exit_status::kHangUp);
-      continue;
+    switch (takeByte()) {
+      case HostTerminal::Took::Byte:
+        continue;
+      case HostTerminal::Took::Gone:
+        throw console::SessionEnded(exit_status::kHangUp);
+      case HostTerminal::Took::Nothing:
+        break;
     }
     r = decode(false);
     return r.status == KeyDecoder::Status::Key ? r.key : console::kNoKey;
@@ -117,7 +121,7 @@ void ConsoleKeyboard::swallowLateReply() {
       const auto ready = host_.wait(signals::wakeFd(), static_cast<int>(until - now));
       if (ready == HostTerminal::Ready::Wakeup) {
         (void)signals::take();  // already on the way out
-      } else if (ready != HostTerminal::Ready::Input || !readByte()) {
+      } else if (ready != HostTerminal::Ready::Input || takeByte() == HostTerminal::Took::Gone) {
         return;
       }
     }
@@ -126,16 +130,12 @@ void ConsoleKeyboard::swallowLateReply() {
   }
 }
 
-bool ConsoleKeyboard::readByte() {
+HostTerminal::Took ConsoleKeyboard::takeByte() {
   char byte = 0;
-  const std::optional<std::size_t> n = host_.read(&byte, 1);
-  if (!n) return true;  // taken by someone else after all; the next wait sees what comes
-  if (*n == 0) {
-    hungUp_ = true;
-    return false;
-  }
-  decoder_.feed({&byte, 1}, HostTerminal::nowMs());
-  return true;
+  const HostTerminal::Took took = host_.takeByte(byte);
+  if (took == HostTerminal::Took::Byte) decoder_.feed({&byte, 1}, HostTerminal::nowMs());
+  if (took == HostTerminal::Took::Gone) hungUp_ = true;
+  return took;
 }
 
 bool ConsoleKeyboard::answered() {

@@ -33,8 +33,8 @@ class ConsoleKeyboard : public console::Keyboard {
   void swallowLateReply();
 
  private:
-  // Takes one more byte from the terminal into the decoder; false once the terminal has gone.
-  bool readByte();
+  // Takes one more byte from the terminal into the decoder, if one is there.
+  HostTerminal::Took takeByte();
   // The decoder's next keystroke; tells the display once the terminal speaks kitty's protocol.
   KeyDecoder::Result decode(bool moreWaiting);
 

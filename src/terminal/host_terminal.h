@@ -65,6 +65,11 @@ class HostTerminal {
   // timeout passes (negative: none) or the input has gone away. Throws InputError if poll fails.
   Ready wait(int wakeFd, int timeoutMs);
 
+  enum class Took { Byte, Nothing, Gone };
+  // Takes one byte of input if one is there, without waiting: Gone once the input has ended or
+  // gone away. In raw mode a read returns at once, so a flood of keys costs one call a byte.
+  Took takeByte(char& byte);
+
   // Reads what is there, up to `size` bytes: their number, 0 once the input has ended or gone
   // away (end of file; EIO from a terminal that hung up), or nothing when no byte is there after
   // all (a descriptor someone else made non-blocking). Throws InputError on any other failure.
@@ -77,6 +82,8 @@ class HostTerminal {
  private:
   bool applyRaw();
   [[nodiscard]] std::string_view inputName() const;
+  // Our raw mode is in force on the input: a read there returns at once, with or without a byte.
+  [[nodiscard]] bool readsReturnAtOnce() const { return modeChanged_ && modeFd_ == inFd_; }
 
   int inFd_;
   int outFd_;
