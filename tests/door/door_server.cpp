@@ -85,15 +85,16 @@ std::string trimmed(const std::string& line) {
   return first == std::string::npos ? std::string() : line.substr(first);
 }
 
-// The shipped snippet, as the test's sshd gets it: the test's account and reader, the test's
-// timeouts and, for the open door, the two lines its comment says to swap in. Every
-// edit must find its line, so a changed snippet fails here rather than being tested half.
+// The shipped snippet, as the test's sshd gets it: the test's account and reader (in place of
+// the installed reader's path, which the install fills in), the test's timeouts and, for the
+// open door, the two lines its comment says to swap in. Every edit must find its line, so a
+// changed snippet fails here rather than being tested half.
 std::string adaptSnippet(const std::string& snippet, const std::string& user,
                          const std::string& reader, const DoorOptions& options,
                          std::string& error) {
   std::map<std::string, std::string> replace = {
       {"Match User nightjar", "Match User " + user},
-      {"ForceCommand /usr/bin/nightjar", "\tForceCommand " + reader},
+      {"ForceCommand @CMAKE_INSTALL_FULL_BINDIR@/nightjar", "\tForceCommand " + reader},
   };
   std::istringstream lines(snippet);
   std::string out;
@@ -133,7 +134,7 @@ std::string adaptSnippet(const std::string& snippet, const std::string& user,
   }
   const std::size_t expected = options.openDoor ? 9 : 5;
   if (found.size() != expected) {
-    error = "packaging/ssh/nightjar.conf no longer has the lines the door test adapts";
+    error = "packaging/ssh/nightjar.conf.in no longer has the lines the door test adapts";
   }
   return out;
 }

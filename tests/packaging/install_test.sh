@@ -26,9 +26,15 @@ done
 [ -n "$page" ] || fail "share/man/man1/nightjar.1 is not installed"
 
 # The SSH door's settings come as an example, never active: nothing lands under etc/.
-[ -f "$scratch/usr/share/doc/nightjar/examples/nightjar.conf" ] ||
-  fail "share/doc/nightjar/examples/nightjar.conf is not installed"
+conf=$scratch/usr/share/doc/nightjar/examples/nightjar.conf
+[ -f "$conf" ] || fail "share/doc/nightjar/examples/nightjar.conf is not installed"
 [ ! -e "$scratch/usr/etc" ] && [ ! -e "$scratch/etc" ] || fail "something was installed under etc/"
+# ...and they force the reader this install put in place, whatever prefix the build was
+# configured with, with nothing left to fill in.
+forced=$(awk '$1 == "ForceCommand" { print $2 }' "$conf")
+[ "$forced" = "$reader" ] ||
+  fail "the installed nightjar.conf forces '$forced', not the installed reader $reader"
+! grep -n '@[A-Za-z_]*@' "$conf" >&2 || fail "the installed nightjar.conf has unfilled lines"
 
 # The installed reader runs on its own: with empty input it ends at once, with status 0.
 status=0
