@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the build into a scratch prefix, as `cmake --install` would for a user, and checks
-# that the reader and its manual page land where a shell and man(1) look for them.
+# that the reader, its manual page and its documentation land where a shell, man(1) and an
+# administrator look for them.
 # Usage: install_test.sh CMAKE BUILD_DIR
 set -eu
 cmake=$1
@@ -49,6 +50,15 @@ case "$version" in
 esac
 gzip -dcf "$page" | grep -q "^\.TH NIGHTJAR 1 \"[^\"]*\" \"$version\"" ||
   fail "the manual page's heading does not say $version"
+
+# The copyright file and the changelog a Debian package carries, the changelog's latest entry
+# for this version.
+[ -f "$scratch/usr/share/doc/nightjar/copyright" ] || fail "share/doc/nightjar/copyright is not installed"
+changelog=$scratch/usr/share/doc/nightjar/changelog.gz
+[ -f "$changelog" ] || fail "share/doc/nightjar/changelog.gz is not installed"
+latest=$(gzip -dc "$changelog" | sed -n '1s/^nightjar (\([^)]*\)) .*/\1/p')
+[ "nightjar $latest" = "$version" ] ||
+  fail "the changelog's latest entry is '$latest', the reader says '$version'"
 
 # man(1) formats the page without a warning. Minimal images divert man to a stub: skip there.
 if man --version >/dev/null 2>&1; then
