@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)$(if $(2), --target $(2))
 
 .PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench format \
-	format-check package screenshots clean web web-serve web-tools web-test web-bench web-package
+	format-check package package-check screenshots clean web web-serve web-tools web-test \
+	web-bench web-package
 
 all: build
 
@@ -82,6 +83,12 @@ format-check:
 # Install it with `apt install ./build/release/nightjar_*.deb`.
 package: build
 	cd build/release && cpack -G DEB
+
+# The package as Debian takes it: lintian finds no error or warning (informational tags are
+# shown), the copyright file is machine-readable, the changelog is at the package's version and
+# the door's settings name /usr/bin/nightjar. Needs lintian, dpkg-dev and python3-debian.
+package-check: package
+	tests/packaging/deb_check.sh build/release/nightjar_$(VERSION)_$$(dpkg --print-architecture).deb
 
 # The README's pictures, drawn afresh from the reader's own screens (PNGs need rsvg-convert),
 # and the web edition's page as headless Chromium shows it.

@@ -1,0 +1,51 @@
+#!/bin/sh
+# Checks the built Debian package as Debian would take it: lintian finds no error or warning;
+# the copyright file is in Debian's machine-readable format, every licence it names with its
+# text; the changelog's latest entry is the package's version; and the SSH door's settings force
+# the reader where the package puts it. Needs lintian, dpkg-dev and python3-debian.
+# Usage: deb_check.sh DEB
+set -eu
+deb=$1
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+[ -f "$deb" ] || fail "$deb is not there: make package builds it"
+
+# Errors and warnings fail; the informational tags are shown, and pass.
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian finds fault with $deb"
+echo "lintian: no errors or warnings in $deb"
+
+dpkg-deb -x "$deb" "$scratch/root"
+doc=$scratch/root/usr/share/doc/nightjar
+
+# Debian's own parser of the format (the one python3-debian has, not the first python3 on PATH).
+/usr/bin/python3 - "$doc/copyright" <<'EOF' || fail "usr/share/doc/nightjar/copyright is not machine-readable"
+import sys
+from debian.copyright import Copyright, Error
+
+try:
+    with open(sys.argv[1], encoding="utf-8") as f:
+        copyright = Copyright(f, strict=True)
+except (Error, ValueError) as e:
+    sys.exit(str(e))
+texts = {p.license.synopsis for p in copyright.all_license_paragraphs() if p.license.text}
+for files in copyright.all_files_paragraphs():
+    licence = files.license
+    if not licence.text and licence.synopsis not in texts:
+        sys.exit(f"{' '.join(files.files)}: the licence {licence.synopsis} has no text")
+EOF
+
+version=$(dpkg-deb --field "$deb" Version)
+gzip -dc "$doc/changelog.gz" >"$scratch/changelog"
+latest=$(dpkg-parsechangelog --file "$scratch/changelog" --show-field Version)
+[ "$latest" = "$version" ] ||
+  fail "the changelog's latest entry is $latest, the package's version is $version"
+
+forced=$(awk '$1 == "ForceCommand" { print $2 }' "$doc/examples/nightjar.conf")
+[ "$forced" = /usr/bin/nightjar ] && [ -x "$scratch/root$forced" ] ||
+  fail "the packaged nightjar.conf forces '$forced', not the packaged /usr/bin/nightjar"
+echo "checked $deb"
