@@ -69,4 +69,11 @@ if man --version >/dev/null 2>&1; then
 else
   echo "man is not installed: the page's formatting is not checked"
 fi
+# mandoc's stricter reading finds no warning or error either (its style hints are left aside).
+if command -v mandoc >/dev/null 2>&1; then
+  lint=$(mandoc -Tlint -W warning "$page" 2>&1) || fail "mandoc -Tlint reports: $lint"
+  [ -z "$lint" ] || fail "mandoc -Tlint reports: $lint"
+else
+  echo "mandoc is not installed: the page is not linted"
+fi
 echo "installed and checked under $scratch/usr"
