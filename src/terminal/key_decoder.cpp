@@ -318,14 +318,25 @@ KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view sequence) {
   const std::string_view body = sequence.substr(2, length - 3);
   const char final = sequence.back();
   if (!body.empty() && (body[0] == '?' || body[0] == '>' || body[0] == '<' || body[0] == '=')) {
-    // Replies to the host's queries: kitty's flags (CSI ? flags u) and the primary device
-    // attributes (CSI ? ... c); other private reports are taken silently too.
+    // Replies to the host's queries: kitty's flags (CSI ? flags u), the primary device
+    // attributes (CSI ? ... c) and the secondary ones (CSI > type ; ... c); other private
+    // reports are taken silently too.
     if (body[0] == '?' && final == 'u') kittyReported_ = true;
     if (body[0] == '?' && final == 'c') deviceAttributesReported_ = true;
+    Numbers type;
+    if (body[0] == '>' && final == 'c' && parseNumbers(body.substr(1), type) && type.fields >= 1) {
+      terminalType_ = type.value[0][0];
+    }
     return Step::reply(length);
   }
   Numbers n;
   if (!parseNumbers(body, n)) return Step::none(length);
+  if (final == 'R' && n.fields == 2 && n.value[0][0] > 1 && !n.present[0][1] && !n.present[1][1]) {
+    // A cursor position report below row 1, where no key has this form.
+    cursorPosition_ =
+        CursorPosition{static_cast<int>(n.value[0][0]), static_cast<int>(n.value[1][0])};
+    return Step::reply(length);
+  }
   if (final == 'u' && n.fields >= 1 && n.fields <= 3) {
     const unsigned mods = n.present[1][0] ? n.value[1][0] : 1;
     const unsigned event = n.present[1][1] ? n.value[1][1] : 1;

@@ -57,6 +57,19 @@ class KeyDecoder {
   // queries in order, so once this is true a kitty flags reply that has not come never will.
   [[nodiscard]] bool deviceAttributesReported() const { return deviceAttributesReported_; }
 
+  // The terminal type of the secondary device attributes reply (CSI > type ; version ; ... c),
+  // once one has come: 83 ('S') for GNU screen, 84 ('T') for tmux, 41 for xterm.
+  [[nodiscard]] std::optional<unsigned> terminalType() const { return terminalType_; }
+
+  // The last cursor position report (CSI row ; column R). One on row 1 cannot be told from F3
+  // with a modifier (xterm's Alt-F3 is CSI 1;3R): there it is read as that key, never as this.
+  struct CursorPosition {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
+  };
+  [[nodiscard]] std::optional<CursorPosition> cursorPosition() const { return cursorPosition_; }
+
  private:
   struct Step;
   struct Chunk {
@@ -81,6 +94,8 @@ class KeyDecoder {
   bool discarding_ = false;  // inside an over-long sequence, skipping to its final byte
   bool kittyReported_ = false;
   bool deviceAttributesReported_ = false;
+  std::optional<unsigned> terminalType_;
+  std::optional<CursorPosition> cursorPosition_;
 };
 
 }  // namespace nightjar::terminal

@@ -79,7 +79,7 @@ constexpr Row kRows[] = {
     {"\x1b[23~",      F11,       0},       // also rxvt's and PuTTY's Shift-F1: F11 wins
     {"\x1b[24~",      F12,       0},       // also rxvt's and PuTTY's Shift-F2: F12 wins
     // ...and with xterm's modifier parameter (PuTTY's "Xterm R6" and "216+" modes too). CSI 1;m R
-    // doubles as a cursor position report; the reader never asks for one.
+    // doubles as a cursor position report on row 1; the reader asks for one only on row 2.
     {"\x1b[1;_P",     F1,        0},
     {"\x1b[1;_Q",     F2,        0},
     {"\x1b[1;_R",     F3,        0},

@@ -188,7 +188,7 @@ const StreamCase kUnknown[] = {
     {"BrokenByCharacter", "\x1b[1;\xc3\xa9", {kNoKey, ch(0x82)}},
     {"CutOffAfterTheWait", "\x1b[1;5", {kNoKey}},
     {"CutOffLinuxFunctionKey", "\x1b[[", {kNoKey}},
-    {"CursorPositionReport", "\x1b[12;40R", {kNoKey}},
+    {"CursorPositionReport", "\x1b[12;40R", {}},
     {"DeviceAttributesReply", "\x1b[?62;22c", {}},
     {"KittyFlagsReply", "\x1b[?1u", {}},
     {"RepliesBetweenKeys",
@@ -196,6 +196,8 @@ const StreamCase kUnknown[] = {
      "2",
      {ch('1'), ch('2')}},
     {"SecondaryAttributesReply", "\x1b[>41;351;0c", {}},
+    {"RowOneReportIsF3WithAModifier", "\x1b[1;3R\x1b[1;2R", {ext(0x6A), ext(0x56)}},
+    {"ReportWithMoreFieldsIsNoKey", "\x1b[12;40;1R", {kNoKey}},
     {"SgrMouseReport", "\x1b[<0;10;5M", {}},
 };
 INSTANTIATE_TEST_SUITE_P(Unknown, KeyStreams, ::testing::ValuesIn(kUnknown), caseName);
@@ -322,6 +324,43 @@ TEST(KeyDecoderReplies, FlagTheTerminalsAnswers) {
   EXPECT_EQ(legacy.next(0).status, KeyDecoder::Status::Empty);
   EXPECT_TRUE(legacy.deviceAttributesReported());
   EXPECT_FALSE(legacy.kittyProtocolReported());
+}
+
+// The answers to the start-up questions: the terminal's type from the secondary device
+// attributes, and the cursor position report of the UTF-8 probe, at every split, with keys
+// around them decoded as keys.
+TEST(KeyDecoderReplies, TellTheTerminalsTypeAndWhereItsCursorIs) {
+  using Position = KeyDecoder::CursorPosition;
+  struct Case {
+    const char* name;
+    std::string_view bytes;
+    std::optional<unsigned> type;
+    std::optional<Position> position;
+    std::vector<KeyString> keys;
+  };
+  const Case cases[] = {
+      {"GnuScreen", "\x1b[>83;40900;0c\x1b[2;2R\x1b[?1;2c", 83, Position{2, 2}, {}},
+      {"XtermWithoutUtf8", "\x1b[>41;379;0c\x1b[2;3R\x1b[?64;1;2c", 41, Position{2, 3}, {}},
+      {"LinuxConsole", "\x1b[2;2R\x1b[?6c", std::nullopt, Position{2, 2}, {}},
+      {"KeysAround", "1\x1b[>84;0;0c\x1b[24;80R2", 84, Position{24, 80}, {ch('1'), ch('2')}},
+      {"AltF3IsAKeyNotAPosition", "\x1b[1;3R", std::nullopt, std::nullopt, {ext(0x6A)}},
+      {"ExtendedReportIsNone", "\x1b[?2;3;1R", std::nullopt, std::nullopt, {}},
+      {"TypeLeftOut", "\x1b[>c", std::nullopt, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.name) + ", split after " + std::to_string(cut));
+      KeyDecoder d;
+      std::vector<KeyString> keys;
+      d.feed(c.bytes.substr(0, cut), 0);
+      drain(d, 0, keys);
+      d.feed(c.bytes.substr(cut), 10);
+      drain(d, 10 + kWait, keys);
+      EXPECT_EQ(describe(keys), describe(c.keys));
+      EXPECT_EQ(d.terminalType(), c.type);
+      EXPECT_EQ(d.cursorPosition(), c.position);
+    }
+  }
 }
 
 }  // namespace
