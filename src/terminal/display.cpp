@@ -61,13 +61,13 @@ void Display::handBack() {
     if (showingNotice_) {
       // The window is too small for the screen: leave it clean rather than half a notice.
       out += "\x1b[0m\x1b[H\x1b[2J";
-      out += FrameEncoder::endSequence(console::Cursor{1, 1});
+      out += encoder_.endSequence(console::Cursor{1, 1});
     } else {
       // The model's cursor is in the text area at every wait and after the closing screen; were
       // it ever on row 25, a 24-row window has no such row to put it on.
       console::Cursor cursor = screen_.cursor();
       cursor.row = std::min(cursor.row, shownRows());
-      out += FrameEncoder::endSequence(cursor);
+      out += encoder_.endSequence(cursor);
     }
     begun_ = false;
     kittyPushed_ = false;
@@ -124,7 +124,7 @@ void Display::setCrashRestore() {
   // row would be clamped there anyway, and nothing here may scroll.
   std::string crash;
   if (kittyPushed_) crash += kKittyPop;
-  crash += FrameEncoder::endSequence(console::Cursor{shownRows(), 1});
+  crash += encoder_.endSequence(console::Cursor{shownRows(), 1});
   signals::setCrashRestoreBytes(crash);
 }
 
@@ -142,6 +142,7 @@ void Display::drawSizeNotice() {
   const std::array<std::string, 2> lines = {
       "Please make this window at least 80x24.",
       "It is " + std::to_string(size_.columns) + "x" + std::to_string(size_.rows) + " now."};
+  frame_ += encoder_.textCharacters();
   frame_ += "\x1b[0;40;37m\x1b[H\x1b[2J";
   const int shown = std::min<int>(static_cast<int>(lines.size()), size_.rows);
   const int top = std::max(1, (size_.rows - shown) / 2 + 1);

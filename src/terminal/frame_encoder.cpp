@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/cp437.h"
+#include "terminal/eight_bit_glyphs.h"
 
 namespace nightjar::terminal {
 
@@ -23,6 +24,18 @@ void appendNumber(int n, std::string& out) {
 bool isBlank(const console::Cell& c) {
   return c.ch == ' ';
 }
+
+// A cell an erase left in the terminal's own default background, where that is not the one in
+// force: it looks like no cell of the model, so each one is written again.
+constexpr console::Cell kErasedToDefault{' ', console::kLightGrey, 0xFF};
+
+// Whether the terminal already shows what the model wants in a cell.
+bool showsAlready(const console::Cell& want, const console::Cell& have) {
+  return console::looksAlike(want, have) && want.bg == have.bg;
+}
+
+constexpr char kShiftOut = 0x0E;  // SO: G1 into use
+constexpr char kShiftIn = 0x0F;   // SI: G0 into use
 
 int digits(int n) {
   return n >= 10 ? 2 : 1;  // rows and columns never reach 100
@@ -68,8 +81,10 @@ std::string FrameEncoder::beginSequence() {
   return "\x1b[?25l\x1b[?7l";
 }
 
-std::string FrameEncoder::endSequence(console::Cursor cursor) {
-  std::string out = "\x1b[0m\x1b[?7h\x1b[";
+std::string FrameEncoder::endSequence(console::Cursor cursor) const {
+  std::string out = "\x1b[0m";
+  if (terminal_.eightBit) out += kShiftIn;
+  out += "\x1b[?7h\x1b[";
   appendNumber(cursor.row, out);
   out += ';';
   appendNumber(cursor.column > console::kColumns ? console::kColumns : cursor.column, out);
@@ -118,10 +133,10 @@ FrameEncoder::MovePlan FrameEncoder::planMove(Place fromRow, Place fromColumn, i
     // One cell to step over, the gap between two words: written again it costs at most the
     // three bytes of the shortest move, ESC [ C.
     const console::Cell& cell = wanted[*knownColumn - 1];
-    if (isBlank(cell) || cell.fg == colour_ || cell.fg == targetColour) {
+    if ((isBlank(cell) || cell.fg == colour_ || cell.fg == targetColour) &&
+        showsInShiftInForce(cell)) {
       const int colour = isBlank(cell) || cell.fg == colour_ ? -1 : targetColour;
-      return MovePlan{-1, MovePlan::Along::kRewrite, *knownColumn, colour,
-                      console::kCp437Utf8[cell.ch].size};
+      return MovePlan{-1, MovePlan::Along::kRewrite, *knownColumn, colour, glyphBytes(cell)};
     }
   }
   // From column `from` of the target row, after `lead` bytes of CR and LFs.
@@ -138,14 +153,16 @@ FrameEncoder::MovePlan FrameEncoder::planMove(Place fromRow, Place fromColumn, i
     std::size_t bytes = lead;
     bool inForce = true;
     bool inTarget = targetColour >= 0;
-    for (int k = from; k < column && bytes < best.cost && (inForce || inTarget); ++k) {
+    bool inShift = true;
+    for (int k = from; k < column && bytes < best.cost && (inForce || inTarget) && inShift; ++k) {
       const console::Cell& cell = wanted[k - 1];
-      bytes += console::kCp437Utf8[cell.ch].size;
+      bytes += glyphBytes(cell);
+      inShift = showsInShiftInForce(cell);
       if (isBlank(cell)) continue;
       inForce = inForce && cell.fg == colour_;
       inTarget = inTarget && cell.fg == targetColour;
     }
-    if (inForce || inTarget) {
+    if ((inForce || inTarget) && inShift) {
       consider(lineFeeds, MovePlan::Along::kRewrite, from, inForce ? -1 : targetColour, bytes);
     }
   };
@@ -187,10 +204,47 @@ void FrameEncoder::jumpCursor(int row, int column, const console::Cell* wanted, 
   column_ = Place(column);
 }
 
+std::size_t FrameEncoder::glyphBytes(const console::Cell& cell) const {
+  return terminal_.eightBit ? 1 : console::kCp437Utf8[cell.ch].size;
+}
+
+bool FrameEncoder::showsInShiftInForce(const console::Cell& cell) const {
+  if (!terminal_.eightBit) return true;
+  switch (kCp437EightBit[cell.ch].set) {
+    case EightBitGlyph::Set::kEither:
+      return true;
+    case EightBitGlyph::Set::kText:
+      return shift_ == Shift::kIn;
+    case EightBitGlyph::Set::kGraphics:
+      return shift_ == Shift::kOut;
+  }
+  return false;
+}
+
+void FrameEncoder::putGlyph(std::uint8_t ch, std::string& out) {
+  if (!terminal_.eightBit) {
+    out += console::kCp437Utf8[ch].view();
+    return;
+  }
+  const EightBitGlyph glyph = kCp437EightBit[ch];
+  if (glyph.set == EightBitGlyph::Set::kGraphics) {
+    if (!graphicsInG1_) {
+      out += "\x1b)0";  // G1: the DEC special graphics
+      graphicsInG1_ = true;
+    }
+    if (shift_ != Shift::kOut) out += kShiftOut;
+    shift_ = Shift::kOut;
+  } else if (glyph.set == EightBitGlyph::Set::kText) {
+    if (shift_ != Shift::kIn) out += kShiftIn;
+    shift_ = Shift::kIn;
+  }
+  out += static_cast<char>(glyph.byte);
+}
+
 void FrameEncoder::putCell(int row, int column, const console::Cell& cell, std::string& out) {
   // A blank is drawn in whatever colour is in force: only its black background shows.
   if (!isBlank(cell) || colour_ < 0) setColour(cell.fg, out);
-  out += console::kCp437Utf8[cell.ch].view();
+  putGlyph(cell.ch, out);
   shown_[static_cast<std::size_t>((row - 1) * console::kColumns + (column - 1))] = cell;
   // Wrapping is off, so the row stays; but after the last column terminals disagree about
   // whether the cursor is then in that column or just past it: never rely on the column.
@@ -209,12 +263,12 @@ int FrameEncoder::blankStretch(const console::TextScreen& screen, int row, int c
   int last = column;  // the last cell of the stretch still to be blanked
   int end = column;   // the first cell after the stretch that is not to be blank
   while (end <= console::kColumns && isBlank(want[end - 1])) {
-    if (!console::looksAlike(want[end - 1], have[end - 1])) last = end;
+    if (!showsAlready(want[end - 1], have[end - 1])) last = end;
     ++end;
   }
   int next = 0;  // the next cell to change after the stretch
   for (int k = end; k <= console::kColumns && next == 0; ++k) {
-    if (!console::looksAlike(want[k - 1], have[k - 1])) next = k;
+    if (!showsAlready(want[k - 1], have[k - 1])) next = k;
   }
   moveCursor(row, column, want, out);
   if (colour_ < 0) setColour(console::kLightGrey, out);  // erases need the black background
@@ -224,7 +278,9 @@ int FrameEncoder::blankStretch(const console::TextScreen& screen, int row, int c
       static_cast<std::size_t>(count) +
       (next != 0 ? planMove(Place(row), afterSpaces, row, next, want).cost : 0);
   std::size_t erase = 3;  // ESC [ K
-  if (end <= console::kColumns) {
+  if (terminal_.erasesToDefaultBackground) {
+    erase = SIZE_MAX;  // an erase would leave its cells in the terminal's default background
+  } else if (end <= console::kColumns) {
     erase = countSequenceCost(count) +
             (next != 0 ? planMove(Place(row), Place(column), row, next, want).cost : 0);
   }
@@ -248,7 +304,7 @@ void FrameEncoder::encodeRow(const console::TextScreen& screen, int row, std::st
   const console::Cell* have = &shown_[static_cast<std::size_t>((row - 1) * console::kColumns)];
   int c = 1;
   while (c <= console::kColumns) {
-    if (console::looksAlike(want[c - 1], have[c - 1])) {
+    if (showsAlready(want[c - 1], have[c - 1])) {
       ++c;
     } else if (isBlank(want[c - 1])) {
       c = blankStretch(screen, row, c, out);
@@ -273,7 +329,9 @@ void FrameEncoder::encodeFromBlank(const console::TextScreen& screen, int rows, 
   }
   setColour(first, out);
   out += "\x1b[2J";
-  shown_.fill(console::Cell{' ', console::kLightGrey, console::kBlack});
+  shown_.fill(terminal_.erasesToDefaultBackground
+                  ? kErasedToDefault
+                  : console::Cell{' ', console::kLightGrey, console::kBlack});
   known_ = true;
   encodeChanges(screen, rows, out, SIZE_MAX);
 }

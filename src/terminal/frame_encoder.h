@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/text_screen.h"
 
@@ -11,7 +12,8 @@ namespace nightjar::terminal {
 
 // Works out the bytes that bring a terminal from what it shows to what the model shows: only the
 // cells that differ, the cheapest cursor moves, erases and colour changes, 16-colour SGR with a
-// black background, code page 437 as UTF-8. Pure: it remembers what it sent and never writes.
+// black background, code page 437 as UTF-8 (or one byte a glyph where the terminal does not
+// decode UTF-8). Pure: it remembers what it sent and never writes.
 //
 // Every sequence it sends is one that xterm, rxvt-unicode, st, PuTTY, VTE, Konsole, Alacritty,
 // kitty, tmux and the Linux console all implement: CUP, CHA, CUF, CR, LF, EL, ED, ECH and SGR.
@@ -21,8 +23,31 @@ namespace nightjar::terminal {
 // Linux console do not implement it, and tmux 3.3 repeats only ASCII, not the box-drawing glyphs.
 class FrameEncoder {
  public:
+  // What sets a terminal apart from the ones the encoder is written for, as its answers at
+  // start tell. Every other terminal gets the bytes of the defaults.
+  struct Terminal {
+    // An erase leaves the terminal's own default background, not the black one in force (GNU
+    // screen, unless `defbce on`): on a light theme every erased cell would show a white hole.
+    // Blanks are written as spaces on black instead; a clear still starts a fresh screen, and
+    // every blank cell is written after it.
+    bool erasesToDefaultBackground = false;
+    // The terminal does not decode UTF-8 (xterm +u8, a locale without UTF-8): each byte is one
+    // glyph and 0x80-0x9F are C1 controls. Glyphs go out as one byte each, from ASCII,
+    // Latin-1 and the DEC special graphics set (eight_bit_glyphs.h), shifted in with SO and
+    // out with SI once G1 holds it.
+    bool eightBit = false;
+    friend bool operator==(const Terminal&, const Terminal&) = default;
+  };
+
   // Bytes that take over the display: cursor hidden, the terminal's own wrapping off.
   static std::string beginSequence();
+
+  // From now on encodes for this terminal; the next frame starts from a cleared display.
+  void setTerminal(Terminal terminal) {
+    terminal_ = terminal;
+    invalidate();
+  }
+  [[nodiscard]] Terminal terminal() const { return terminal_; }
 
   // Appends to `out` what turns the display into `screen`. The first frame (and the first after
   // invalidate) clears the whole display before drawing. Only the top `rows` rows are drawn: in
@@ -38,11 +63,18 @@ class FrameEncoder {
     row_ = {};
     column_ = {};
     colour_ = -1;
+    shift_ = Shift::kUnknown;
+    graphicsInG1_ = false;
   }
 
-  // Bytes that hand the display back: attributes reset, wrapping on, the cursor shown at the
-  // model's cursor. A full row's cursor (column 81) is shown in column 80.
-  static std::string endSequence(console::Cursor cursor);
+  // Bytes that put ASCII back in use for text written around the encoder (the size notice):
+  // on an 8-bit terminal the DEC graphics may be shifted in. Nothing elsewhere.
+  [[nodiscard]] std::string_view textCharacters() const { return terminal_.eightBit ? "\x0f" : ""; }
+
+  // Bytes that hand the display back: attributes reset (and ASCII shifted in on an 8-bit
+  // terminal), wrapping on, the cursor shown at the model's cursor. A full row's cursor
+  // (column 81) is shown in column 80.
+  [[nodiscard]] std::string endSequence(console::Cursor cursor) const;
 
  private:
   // A row or a column of the terminal's cursor as far as we can be sure of it: a number counted
@@ -79,6 +111,10 @@ class FrameEncoder {
   }
   void jumpCursor(int row, int column, const console::Cell* wanted, std::string& out);
   void setColour(console::Colour fg, std::string& out);
+  // The bytes a glyph costs, and whether it shows without a shift between G0 and G1.
+  [[nodiscard]] std::size_t glyphBytes(const console::Cell& cell) const;
+  [[nodiscard]] bool showsInShiftInForce(const console::Cell& cell) const;
+  void putGlyph(std::uint8_t ch, std::string& out);
   // Writes the cell at `row`, `column`, where the cursor is, and steps the cursor past it.
   void putCell(int row, int column, const console::Cell& cell, std::string& out);
   int blankStretch(const console::TextScreen& screen, int row, int column, std::string& out);
@@ -93,6 +129,11 @@ class FrameEncoder {
   Place row_;
   Place column_;
   int colour_ = -1;  // -1: the terminal's attributes are unknown
+  Terminal terminal_;
+  // On an 8-bit terminal: which set is shifted in, and whether G1 holds the DEC graphics.
+  enum class Shift : std::uint8_t { kUnknown, kIn, kOut };
+  Shift shift_ = Shift::kUnknown;
+  bool graphicsInG1_ = false;
 };
 
 // Appends the SGR parameters of a PC colour (0-15, +16 blinking) on a black background.

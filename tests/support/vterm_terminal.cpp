@@ -9,6 +9,7 @@
 #include "console/cp437.h"
 #include "console/utf8.h"
 #include "support/ansi_colour.h"
+#include "terminal/eight_bit_glyphs.h"
 
 namespace nightjar::testing {
 
@@ -22,14 +23,15 @@ int pcColour(const VTermColor& c) {
   return pcColourOfAnsi(c.indexed.idx);
 }
 
-VTerm* newTerminal(int rows, int columns, const VTermScreenCallbacks* callbacks,
+VTerm* newTerminal(int rows, int columns, bool eightBit, const VTermScreenCallbacks* callbacks,
                    const VTermParserCallbacks* fallbacks, void* user) {
   VTerm* vt = vterm_new(rows, columns);
-  vterm_set_utf8(vt, 1);
+  vterm_set_utf8(vt, eightBit ? 0 : 1);
   VTermScreen* screen = vterm_obtain_screen(vt);
   if (callbacks != nullptr) vterm_screen_set_callbacks(screen, callbacks, user);
   if (fallbacks != nullptr) vterm_screen_set_unrecognised_fallbacks(screen, fallbacks, user);
   vterm_screen_reset(screen, 1);
+  if (eightBit) vterm_input_write(vt, "\x1b}", 2);  // LS2R: bytes 0xA0-0xFF from G2
   // Answers to queries (device attributes) go nowhere.
   vterm_output_set_callback(
       vt, [](const char*, std::size_t, void*) {}, nullptr);
@@ -105,17 +107,63 @@ const VTermParserCallbacks kFallbacks = {
 
 }  // namespace
 
-VtermTerminal::VtermTerminal(int rows, int columns)
+VtermTerminal::VtermTerminal(int rows, int columns, Quirks quirks)
     : rows_(rows),
       columns_(columns),
-      vt_(newTerminal(rows, columns, &kScreenCallbacks, &kFallbacks, this)) {}
+      quirks_(quirks),
+      vt_(newTerminal(rows, columns, quirks.eightBit, &kScreenCallbacks, &kFallbacks, this)) {}
 
 VtermTerminal::~VtermTerminal() {
   vterm_free(vt_);
 }
 
-std::string VtermTerminal::feed(std::string_view bytes) {
-  fed_.append(bytes);
+std::string VtermTerminal::emulateQuirks(std::string_view bytes) {
+  if (!quirks_.erasesToDefaultBackground) return std::string(bytes);
+  // Each erase runs with the default background in force, between a save and a restore of
+  // the cursor and its attributes (DECSC, DECRC), so that nothing else changes.
+  std::string in = heldBack_ + std::string(bytes);
+  heldBack_.clear();
+  std::string out;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const std::size_t esc = in.find('\x1b', i);
+    if (esc == std::string::npos) {
+      out.append(in, i);
+      break;
+    }
+    out.append(in, i, esc - i);
+    std::size_t end = esc + 1;
+    if (end < in.size() && in[end] != '[') {
+      out += in[esc];
+      i = end;
+      continue;
+    }
+    ++end;
+    while (end < in.size() && in[end] >= 0x20 && in[end] <= 0x3F) ++end;
+    if (end >= in.size()) {
+      heldBack_ = in.substr(esc);  // the rest of it comes with the next feed
+      break;
+    }
+    const std::string_view sequence(in.data() + esc, end + 1 - esc);
+    const bool erase = in[end] == 'J' || in[end] == 'K' || in[end] == 'X';
+    if (erase)
+      out +=
+          "\x1b"
+          "7\x1b[49m";
+    out += sequence;
+    if (erase)
+      out +=
+          "\x1b"
+          "8";
+    i = end + 1;
+  }
+  return out;
+}
+
+std::string VtermTerminal::feed(std::string_view raw) {
+  fed_.append(raw);
+  const std::string taken = emulateQuirks(raw);
+  const std::string_view bytes(taken);
   // libvterm decodes a run of text into an array on the stack as long as all the bytes it is
   // handed: megabytes in one call overflow the stack. Any split is safe, it keeps its state.
   constexpr std::size_t kPiece = 64 * 1024;
@@ -142,7 +190,7 @@ int VtermTerminal::column() const {
 bool VtermTerminal::autowrap() const {
   // libvterm keeps the mode to itself: replay everything into a second terminal and see where
   // a character after the last column lands there.
-  VTerm* probe = newTerminal(rows_, columns_, nullptr, nullptr, nullptr);
+  VTerm* probe = newTerminal(rows_, columns_, quirks_.eightBit, nullptr, nullptr, nullptr);
   vterm_input_write(probe, fed_.data(), fed_.size());
   const std::string write = "\x1b[1;" + std::to_string(columns_) + "HXY";
   vterm_input_write(probe, write.data(), write.size());
@@ -160,9 +208,19 @@ std::string VtermTerminal::differenceFrom(const console::TextScreen& screen) con
       VTermScreenCell got{};
       vterm_screen_get_cell(vs, VTermPos{r - 1, c - 1}, &got);
       const console::Cell& want = screen.at(r, c);
-      const std::string wantGlyph(console::kCp437Utf8[want.ch].view());
-      const std::string gotGlyph =
-          got.chars[0] == 0 ? " " : std::string(console::encodeUtf8(got.chars[0]).view());
+      char32_t wantCharacter = console::kCp437[want.ch];
+      if (quirks_.eightBit) {
+        const terminal::EightBitGlyph glyph = terminal::kCp437EightBit[want.ch];
+        wantCharacter = terminal::shownCharacter(glyph);
+        // libvterm has no Latin-1: its ASCII in G2 shows the lower seven bits.
+        if (glyph.byte >= 0x80) wantCharacter = glyph.byte & 0x7F;
+      }
+      const std::string wantGlyph(console::encodeUtf8(wantCharacter).view());
+      char32_t gotCharacter = got.chars[0] == 0 ? U' ' : got.chars[0];
+      // libvterm draws the DEC graphics' less-than-or-equal and greater-than-or-equal slanted.
+      if (gotCharacter == 0x2A7D) gotCharacter = 0x2264;
+      if (gotCharacter == 0x2A7E) gotCharacter = 0x2265;
+      const std::string gotGlyph(console::encodeUtf8(gotCharacter).view());
       const int wantFg = want.fg & ~console::kBlinkBit;
       const bool wantBlink = (want.fg & console::kBlinkBit) != 0;
       std::string problem;
@@ -193,7 +251,8 @@ std::string VtermTerminal::differenceFrom(const console::TextScreen& screen) con
 
 namespace nightjar::testing {
 
-VtermTerminal::VtermTerminal(int rows, int columns) : rows_(rows), columns_(columns), vt_(nullptr) {
+VtermTerminal::VtermTerminal(int rows, int columns, Quirks quirks)
+    : rows_(rows), columns_(columns), quirks_(quirks), vt_(nullptr) {
   throw std::logic_error(
       "libvterm-dev is not installed: a test that replays into libvterm must start with "
       "NIGHTJAR_SKIP_WITHOUT_LIBVTERM()");

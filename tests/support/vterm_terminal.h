@@ -10,6 +10,17 @@ struct VTerm;
 
 namespace nightjar::testing {
 
+// Ways some real terminals differ from libvterm, which libvterm can be made to take on.
+struct VtermQuirks {
+  // Each byte is a glyph, as in xterm +u8 or under LANG=C: no UTF-8, and 0x80-0x9F are C1
+  // controls. Bytes 0xA0-0xFF show from G2, as a VT220's and xterm's do (libvterm starts
+  // with G1 there). libvterm has no Latin-1: it shows such a byte as its lower seven bits.
+  bool eightBit = false;
+  // An erase (ED, EL, ECH) leaves its cells in the default background, whatever background
+  // is in force, as GNU screen does unless told `defbce on`.
+  bool erasesToDefaultBackground = false;
+};
+
 // libvterm, the terminal emulator that editors embed, as the terminal the reader's bytes are
 // replayed into: UTF-8, 80 columns, 25 rows or the 24 of a new terminal window. A test
 // compares what it then shows with what the screen model holds.
@@ -33,7 +44,10 @@ class VtermTerminal {
 #endif
   }
 
-  explicit VtermTerminal(int rows = console::kRows, int columns = console::kColumns);
+  using Quirks = VtermQuirks;
+
+  explicit VtermTerminal(int rows = console::kRows, int columns = console::kColumns,
+                         Quirks quirks = {});
   ~VtermTerminal();
   VtermTerminal(const VtermTerminal&) = delete;
   VtermTerminal& operator=(const VtermTerminal&) = delete;
@@ -50,15 +64,21 @@ class VtermTerminal {
   // Whether a character written past the last column goes on at the start of the next row.
   [[nodiscard]] bool autowrap() const;
 
-  // "" when every cell of the window shows the model's: its glyph, its colour and blinking
-  // (blanks whatever colour), on black, with no other attribute.
+  // "" when every cell of the window shows the model's: its glyph (on an 8-bit terminal, the
+  // glyph the reader sends such a terminal for it), its colour and blinking (blanks whatever
+  // colour), on black, with no other attribute.
   [[nodiscard]] std::string differenceFrom(const console::TextScreen& screen) const;
 
   struct Callbacks;  // libvterm's callbacks, which note what the replay saw
 
  private:
+  // The bytes as the terminal with these quirks would take them.
+  std::string emulateQuirks(std::string_view bytes);
+
   int rows_;
   int columns_;
+  Quirks quirks_;
+  std::string heldBack_;  // the start of a sequence cut off at the end of the last feed
   VTerm* vt_;
   std::string fed_;
   std::string problem_;
@@ -68,8 +88,8 @@ class VtermTerminal {
 // Replays `bytes` into a fresh window of `rows` rows: "" when it then shows exactly `screen`,
 // else what went wrong in the replay or the first difference.
 inline std::string replayDifference(std::string_view bytes, const console::TextScreen& screen,
-                                    int rows = console::kRows) {
-  VtermTerminal vt(rows);
+                                    int rows = console::kRows, VtermTerminal::Quirks quirks = {}) {
+  VtermTerminal vt(rows, console::kColumns, quirks);
   if (std::string error = vt.feed(bytes); !error.empty()) return "replay: " + error;
   return vt.differenceFrom(screen);
 }

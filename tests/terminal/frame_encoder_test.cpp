@@ -16,12 +16,54 @@ using namespace nightjar::console;
 
 using testing::VtermTerminal;
 
+// The terminals the encoder is told apart, and libvterm taking on the same quirks.
+constexpr FrameEncoder::Terminal kEightBit{.eightBit = true};
+constexpr FrameEncoder::Terminal kNoBce{.erasesToDefaultBackground = true};
+
+VtermTerminal::Quirks quirksOf(FrameEncoder::Terminal terminal) {
+  return VtermTerminal::Quirks{terminal.eightBit, terminal.erasesToDefaultBackground};
+}
+
+// "" when an 8-bit terminal takes every byte as a glyph or as one of the sequences the encoder
+// sends (CSI, the designation of G1, CR, LF, SO, SI); else the first byte it would take for
+// something else: a C1 control (0x80-0x9F), another control character, a stray ESC.
+std::string eightBitFault(std::string_view bytes) {
+  auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = at(i);
+    auto where = [&] {
+      return " at byte " + std::to_string(i) + " of " +
+             ::testing::PrintToString(std::string(bytes.substr(0, i + 8)));
+    };
+    if (b == 0x1B) {
+      if (bytes.substr(i, 3) == "\x1b)0") {
+        i += 2;
+        continue;
+      }
+      std::size_t end = i + 2;
+      while (end < bytes.size() && at(end) >= 0x30 && at(end) <= 0x3F) ++end;
+      if (bytes.substr(i, 2) != "\x1b[" || end >= bytes.size() || at(end) < 0x40 ||
+          at(end) > 0x7E) {
+        return "an escape that starts no sequence the encoder sends" + where();
+      }
+      i = end;
+    } else if (b >= 0x80 && b <= 0x9F) {
+      return "a C1 control" + where();
+    } else if ((b < 0x20 && b != '\r' && b != '\n' && b != 0x0E && b != 0x0F) || b == 0x7F) {
+      return "a control character" + where();
+    }
+  }
+  return {};
+}
+
 // Replays every frame into libvterm and checks it shows what the screen model holds. `rows` is
 // the window's height: in a 24-row window row 25 is not drawn (the terminal would put it over
 // row 24), and the replay fails on anything that scrolls.
 class Replay {
  public:
-  explicit Replay(int rows = kRows) : rows_(rows), vt_(rows) {
+  explicit Replay(int rows = kRows, FrameEncoder::Terminal terminal = {})
+      : rows_(rows), terminal_(terminal), vt_(rows, kColumns, quirksOf(terminal)) {
+    encoder_.setTerminal(terminal);
     EXPECT_EQ(vt_.feed(FrameEncoder::beginSequence()), "");
   }
   std::string present(const TextScreen& screen) {
@@ -29,6 +71,9 @@ class Replay {
     encoder_.encode(screen, bytes, rows_);
     EXPECT_EQ(vt_.feed(bytes), "") << "in " << ::testing::PrintToString(bytes);
     EXPECT_EQ(vt_.differenceFrom(screen), "");
+    if (terminal_.eightBit) {
+      EXPECT_EQ(eightBitFault(bytes), "");
+    }
     return bytes;
   }
   FrameEncoder& encoder() { return encoder_; }
@@ -36,15 +81,39 @@ class Replay {
 
  private:
   int rows_;
+  FrameEncoder::Terminal terminal_;
   FrameEncoder encoder_;
   VtermTerminal vt_;
 };
 
-// A window of the PC's 25 rows, and the 24 rows of a new terminal window.
-class FrameEncoderInWindow : public ::testing::TestWithParam<int> {};
+// A window of the PC's 25 rows, and the 24 rows of a new terminal window; on the terminals most
+// are, and on those that erase in their default background or take each byte as a glyph.
+struct WindowCase {
+  int rows;
+  FrameEncoder::Terminal terminal;
+  const char* name;
+};
 
-INSTANTIATE_TEST_SUITE_P(Heights, FrameEncoderInWindow, ::testing::Values(25, 24),
-                         [](const auto& info) { return std::to_string(info.param) + "Rows"; });
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << c.rows << " rows" << (*c.name != 0 ? ", " : "") << c.name;
+}
+
+class FrameEncoderInWindow : public ::testing::TestWithParam<WindowCase> {};
+
+std::string windowCaseName(const ::testing::TestParamInfo<WindowCase>& info) {
+  return std::to_string(info.param.rows) + "Rows" + info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, FrameEncoderInWindow,
+                         ::testing::Values(WindowCase{25, {}, ""}, WindowCase{24, {}, ""}),
+                         windowCaseName);
+INSTANTIATE_TEST_SUITE_P(Terminals, FrameEncoderInWindow,
+                         ::testing::Values(WindowCase{25, kNoBce, "ErasingToDefault"},
+                                           WindowCase{24, kNoBce, "ErasingToDefault"},
+                                           WindowCase{25, kEightBit, "EightBit"},
+                                           WindowCase{24, kEightBit, "EightBit"},
+                                           WindowCase{25, {true, true}, "BothQuirks"}),
+                         windowCaseName);
 
 TEST(FrameEncoder, FirstFrameClearsThenDrawsOnlyWhatIsNotBlank) {
   NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
@@ -200,6 +269,39 @@ TEST(FrameEncoder, ChoosesTheCheapestMoveEraseAndColourChange) {
   }
 }
 
+// Where an erase leaves the terminal's default background (GNU screen), blanks go as spaces on
+// black: the cases above that erase, and the first frame, whose every blank cell is written.
+TEST(FrameEncoder, WhereErasesLeaveTheDefaultBackgroundBlanksAreSpacesOnBlack) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  const CheapestCase cases[] = {
+      {"a long run blanked before text that stays",
+       [](TextScreen& s) {
+         put(s, 12, 1, kLightGrey, std::string(20, 'a'));
+         put(s, 12, 30, kLightGrey, "b");
+       },
+       [](TextScreen& s) { put(s, 12, 1, kLightGrey, std::string(20, ' ')); },
+       "\x1b[12H" + std::string(20, ' ')},
+      {"a run blanked to the end of the row",
+       [](TextScreen& s) {
+         put(s, 14, 1, kLightGrey, "abcdefghij");
+         put(s, 14, 20, kLightGrey, "wxyz");
+       },
+       [](TextScreen& s) { put(s, 14, 20, kLightGrey, "    "); }, "\x1b[14;20H    "},
+  };
+  for (const CheapestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextScreen screen;
+    screen.clear();
+    c.before(screen);
+    Replay replay(kRows, kNoBce);
+    const std::string first = replay.present(screen);
+    EXPECT_EQ(first.find("\x1b[K"), std::string::npos);
+    EXPECT_EQ(first.find('X'), std::string::npos) << "no ECH";
+    c.change(screen);
+    EXPECT_EQ(::testing::PrintToString(replay.present(screen)), ::testing::PrintToString(c.bytes));
+  }
+}
+
 TEST(FrameEncoder, AFreshScreenSetsTheFirstGlyphsColourWithTheBlackBackground) {
   NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   TextScreen screen;
@@ -236,7 +338,7 @@ TEST_P(FrameEncoderInWindow, LastColumnAndLastCellMoveNothing) {
   screen.write("!");  // the model wraps; the terminal must not scroll for it
   screen.moveTo(1, 80);
   screen.write("\xFE");
-  Replay replay(GetParam());
+  Replay replay(GetParam().rows, GetParam().terminal);
   replay.present(screen);
 }
 
@@ -245,7 +347,7 @@ TEST_P(FrameEncoderInWindow, RandomScreensReplayExactly) {
   std::mt19937 rng(1996);
   TextScreen screen;
   screen.clear();
-  Replay replay(GetParam());
+  Replay replay(GetParam().rows, GetParam().terminal);
   for (int frame = 0; frame < 300; ++frame) {
     if (rng() % 10 == 0) screen.clear();
     const int edits = static_cast<int>(rng() % 40);
@@ -253,7 +355,7 @@ TEST_P(FrameEncoderInWindow, RandomScreensReplayExactly) {
       screen.setColour(static_cast<int>(rng() % 32));
       screen.moveTo(static_cast<int>(rng() % 25) + 1, static_cast<int>(rng() % 80) + 1);
       std::string text(rng() % 90, ' ');
-      for (char& ch : text) ch = static_cast<char>(rng() % 3 == 0 ? ' ' : 0x20 + rng() % 224);
+      for (char& ch : text) ch = static_cast<char>(rng() % 3 == 0 ? ' ' : rng() % 256);
       if (rng() % 4 == 0) text.assign(text.size(), ' ');  // long blank runs: ECH and EL
       if (rng() % 2) {
         screen.write(text);
@@ -353,15 +455,32 @@ TEST(FrameEncoder, RandomScreensShowTheirColoursOnTheLinuxConsole) {
 
 TEST(FrameEncoder, HandingBackShowsTheCursorAtTheModelsCursor) {
   NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  const FrameEncoder encoder;
   VtermTerminal vt;
   ASSERT_EQ(vt.feed(FrameEncoder::beginSequence()), "");
-  ASSERT_EQ(vt.feed(FrameEncoder::endSequence(Cursor{8, 1})), "");
+  ASSERT_EQ(vt.feed(encoder.endSequence(Cursor{8, 1})), "");
   EXPECT_TRUE(vt.cursorVisible());
   EXPECT_TRUE(vt.autowrap());
   EXPECT_EQ(vt.row(), 8);
   EXPECT_EQ(vt.column(), 1);
-  ASSERT_EQ(vt.feed(FrameEncoder::endSequence(Cursor{5, 81})), "");
+  ASSERT_EQ(vt.feed(encoder.endSequence(Cursor{5, 81})), "");
   EXPECT_EQ(vt.column(), 80) << "a full row's cursor stays in its last column";
+  EXPECT_EQ(encoder.endSequence(Cursor{8, 1}).find('\x0f'), std::string::npos);
+}
+
+TEST(FrameEncoder, HandingBackAnEightBitTerminalPutsAsciiBackInUse) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  TextScreen screen;
+  screen.clear();
+  put(screen, 1, 1, kLightGrey, "\xDA\xC4\xBF");
+  Replay replay(kRows, kEightBit);
+  EXPECT_EQ(::testing::PrintToString(replay.present(screen)),
+            ::testing::PrintToString(std::string("\x1b[0;40;37m\x1b[2J\x1b[H\x1b)0\x0elqk")))
+      << "G1 holds the DEC graphics, shifted in for the box lines";
+  ASSERT_EQ(replay.vt().feed(replay.encoder().endSequence(Cursor{2, 1}) + "\x1b[40;37mlqk"), "");
+  screen.moveTo(2, 1);
+  screen.write("lqk");
+  EXPECT_EQ(replay.vt().differenceFrom(screen), "") << "text after the reader is plain ASCII";
 }
 
 }  // namespace
