@@ -10,9 +10,24 @@ namespace nightjar::terminal {
 
 namespace {
 
-// The kitty keyboard protocol: ask for the terminal's flags, then for its device attributes.
-// Every terminal answers the second, so its answer marks the end of all answers to the query.
-constexpr std::string_view kKittyQuery = "\x1b[?u\x1b[c";
+// What the reader asks the terminal at start, in one write with the first frame. Terminals
+// answer in turn, and every terminal answers the last question, the primary device attributes
+// (CSI c): its answer marks the end of the answers.
+//
+// - The kitty keyboard protocol's flags (CSI ? u): the terminal speaks it.
+// - The secondary device attributes (CSI > c): GNU screen answers CSI > 83 ; version ; 0 c.
+// - Where the cursor stands (CSI 6 n) after one character of two UTF-8 bytes, U+00B7 (C2 B7,
+//   neither a C1 control), written at row 2, column 1: in column 2 where the terminal decodes
+//   UTF-8, in column 3 where it shows each byte as a glyph. Row 2, since a report from row 1
+//   (CSI 1;3R) is also xterm's Alt-F3. The first frame's clear, in the same write, wipes it.
+constexpr std::string_view kKittyFlagsQuery = "\x1b[?u";
+constexpr std::string_view kSecondaryAttributesQuery = "\x1b[>c";
+constexpr std::string_view kUtf8Probe = "\x1b[2H\xc2\xb7\x1b[6n";
+constexpr int kProbeRow = 2;
+constexpr int kProbeColumnIfEightBit = 3;
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+constexpr unsigned kGnuScreen = 83;  // 'S'
+
 constexpr std::string_view kKittyPush = "\x1b[>1u";  // disambiguate escape codes
 constexpr std::string_view kKittyPop = "\x1b[<u";
 
@@ -29,7 +44,12 @@ void Display::present() {
   if (!begun_) {
     frame_ += FrameEncoder::beginSequence();
     if (mayQuery_ && !queried_) {
-      frame_ += kKittyQuery;
+      frame_ += kKittyFlagsQuery;
+      frame_ += kSecondaryAttributesQuery;
+      // A window without a row 2 or the room for both bytes could not tell the answer apart.
+      probed_ = size_.rows >= kProbeRow && size_.columns >= kProbeColumnIfEightBit;
+      if (probed_) frame_ += kUtf8Probe;
+      frame_ += kDeviceAttributesQuery;
       queried_ = true;
     }
     if (kittySupported_) pushKitty();
@@ -52,6 +72,30 @@ void Display::kittyReported() {
   frame_.clear();
   pushKitty();
   host_.writeAll(frame_);
+}
+
+void Display::terminalTypeReported(unsigned type) {
+  FrameEncoder::Terminal terminal = encoder_.terminal();
+  if (type != kGnuScreen || terminal.erasesToDefaultBackground) return;
+  // screen erases in the default background unless told `defbce on`, which it does not report.
+  terminal.erasesToDefaultBackground = true;
+  encodeFor(terminal);
+}
+
+void Display::cursorPositionReported(int row, int column) {
+  if (!probed_ || probeAnswered_) return;
+  probeAnswered_ = true;
+  if (row != kProbeRow || column != kProbeColumnIfEightBit) return;
+  FrameEncoder::Terminal terminal = encoder_.terminal();
+  terminal.eightBit = true;
+  encodeFor(terminal);
+}
+
+void Display::encodeFor(FrameEncoder::Terminal terminal) {
+  encoder_.setTerminal(terminal);
+  // What is on the screen went out for another terminal: all of it is drawn again, at the next
+  // frame, and a crash now leaves this terminal's own bytes.
+  redrawAll();
 }
 
 void Display::handBack() {

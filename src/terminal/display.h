@@ -30,6 +30,14 @@ class Display {
   // The terminal answered the query: from now on it is asked for unambiguous key reports.
   void kittyReported();
 
+  // The terminal's type, from its secondary device attributes: GNU screen has the screen drawn
+  // again with every blank cell written, since it erases in its default background.
+  void terminalTypeReported(unsigned type);
+
+  // Where the cursor was after the start-up probe: two cells on from it, the terminal shows a
+  // byte as a glyph and does not decode UTF-8, and the screen is drawn again in what it has.
+  void cursorPositionReported(int row, int column);
+
   // Leaves the screen as the model shows it, with the cursor visible at the model's cursor, and
   // the settings as they were found. Every way out comes through here, and so does a stop.
   void handBack();
@@ -44,6 +52,7 @@ class Display {
 
  private:
   void redrawAll();
+  void encodeFor(FrameEncoder::Terminal terminal);
 
   void pushKitty();
   void setCrashRestore();
@@ -72,6 +81,8 @@ class Display {
   bool begun_ = false;
   bool mayQuery_ = false;
   bool queried_ = false;
+  bool probed_ = false;  // the start-up query holds the UTF-8 probe
+  bool probeAnswered_ = false;
   bool kittySupported_ = false;
   bool kittyPushed_ = false;
   bool showingNotice_ = false;

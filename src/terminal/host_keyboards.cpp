@@ -83,6 +83,9 @@ console::KeyString ConsoleKeyboard::pollKey() {
 KeyDecoder::Result ConsoleKeyboard::decode(bool moreWaiting) {
   const KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs(), moreWaiting);
   if (decoder_.kittyProtocolReported()) display_.kittyReported();
+  if (const auto type = decoder_.terminalType()) display_.terminalTypeReported(*type);
+  if (const auto at = decoder_.cursorPosition())
+    display_.cursorPositionReported(at->row, at->column);
   return r;
 }
 

@@ -35,7 +35,8 @@ class ConsoleKeyboard : public console::Keyboard {
  private:
   // Takes one more byte from the terminal into the decoder, if one is there.
   HostTerminal::Took takeByte();
-  // The decoder's next keystroke; tells the display once the terminal speaks kitty's protocol.
+  // The decoder's next keystroke; passes the terminal's answers on to the display (its kitty
+  // protocol, its type, where the start-up probe left the cursor).
   KeyDecoder::Result decode(bool moreWaiting);
 
   // Whether the device-attributes answer, the last one to the start-up query, has come. Keys

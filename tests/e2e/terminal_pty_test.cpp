@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <regex>
 #include <string>
@@ -22,7 +23,9 @@
 namespace nightjar::e2e {
 namespace {
 
-constexpr std::string_view kQuery = "\x1b[?u\x1b[c";
+// The start-up questions: the kitty flags, the secondary device attributes, the cursor position
+// after a two-byte character on row 2, the primary device attributes.
+constexpr std::string_view kQuery = "\x1b[?u\x1b[>c\x1b[2H\xc2\xb7\x1b[6n\x1b[c";
 constexpr std::string_view kKittyPush = "\x1b[>1u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
 constexpr std::string_view kDeviceAttributes = "\x1b[?62;22c";
@@ -127,6 +130,108 @@ TEST(PtyReader, RunsInRawModeAndHandsBackExactlyWhatItFound) {
   EXPECT_EQ(vt.column(), closing.cursor().column);
   EXPECT_TRUE(endsWithAttributesReset(pty.output()));
 }
+
+// The terminal's answers at start, and how it then shows the reader's bytes: as libvterm does,
+// or with libvterm taking on the quirks the answers tell of.
+struct AnswerCase {
+  const char* name;
+  std::string_view answers;
+  testing::VtermQuirks quirks;
+};
+
+// The reader answered so, through three screens (the menu's logo with its gaps, article 3's
+// box) and back to the menu: each screen shown whole on that terminal, each step waited for.
+// Returns everything it sent, and where the answers were given.
+std::pair<std::string, std::size_t> readWithAnswers(const AnswerCase& c) {
+  const bool redrawn = c.quirks.eightBit || c.quirks.erasesToDefaultBackground;
+  PtyReader pty;
+  startAndWaitForFirstFrame(pty);
+  const std::size_t mark = pty.output().size();
+  pty.send(c.answers);
+  // Where the answers tell of another terminal, the first frame went out for the wrong one: the
+  // screen as that terminal shows it starts with the redraw.
+  const std::size_t from = redrawn ? mark : 0;
+  auto showsAfter = [&](const std::string& keys) {
+    const console::TextScreen model = screenAfter(keys);
+    EXPECT_TRUE(pty.readUntil([&](const std::string& out) {
+      return replayDifference(out.substr(from), model, console::kRows, c.quirks).empty();
+    })) << replayDifference(pty.output().substr(from), model, console::kRows, c.quirks);
+  };
+  std::string keys;
+  showsAfter(keys);
+  for (const std::string_view key : {"  ", "3", "\r", "\r", "n"}) {
+    if (::testing::Test::HasFailure()) break;
+    EXPECT_TRUE(pty.waitUntilIdle());
+    keys += key;
+    pty.send(key);
+    showsAfter(keys);
+  }
+  pty.send("q");
+  const auto status = pty.waitExit();
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+  EXPECT_TRUE(endsWithAttributesReset(pty.output()));
+  return {pty.output(), mark};
+}
+
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.answers));
+}
+
+const AnswerCase kUnanswered{"Unanswered", "", {}};
+
+class PtyAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+// Terminals that decode UTF-8 and erase in the background in force get what a terminal that
+// never answers gets, byte for byte.
+TEST_P(PtyAnswers, OfTheUsualTerminalsChangeNoByte) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  const auto [unanswered, unansweredMark] = readWithAnswers(kUnanswered);
+  const auto [answered, mark] = readWithAnswers(GetParam());
+  EXPECT_EQ(mark, unansweredMark);
+  EXPECT_TRUE(answered == unanswered) << "the answers changed what the reader sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PtyAnswers,
+    ::testing::Values(AnswerCase{"Xterm", "\x1b[>41;379;0c\x1b[2;2R\x1b[?64;1;2;6;9;15;22c", {}},
+                      AnswerCase{"Tmux", "\x1b[>84;0;0c\x1b[2;2R\x1b[?1;2c", {}},
+                      AnswerCase{"LinuxConsole", "\x1b[2;2R\x1b[?6c", {}},
+                      AnswerCase{"Vte", "\x1b[>65;7006;1c\x1b[2;2R\x1b[?65;1;9c", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class PtyQuirkyAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+// GNU screen erases in its default background, which shows white on a light theme; a terminal
+// without UTF-8 shows the two bytes of the probe's character in two cells. Each gets the whole
+// screen drawn again for it, and everything after that in its own bytes.
+TEST_P(PtyQuirkyAnswers, HaveTheScreenDrawnAgainForThatTerminal) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  const auto [output, mark] = readWithAnswers(GetParam());
+  const std::string after = output.substr(mark);
+  if (GetParam().quirks.eightBit) {
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](char b) {
+      return static_cast<std::uint8_t>(b) >= 0x80 && static_cast<std::uint8_t>(b) <= 0x9F;
+    })) << "a C1 control";
+    EXPECT_NE(after.find("\x1b[0m\x0f"), std::string::npos) << "ASCII shifted back in at the end";
+  }
+  if (GetParam().quirks.erasesToDefaultBackground) {
+    EXPECT_EQ(after.find("\x1b[K"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PtyQuirkyAnswers,
+                         ::testing::Values(AnswerCase{"GnuScreen",
+                                                      "\x1b[>83;40900;0c\x1b[2;2R\x1b[?1;2c",
+                                                      {.erasesToDefaultBackground = true}},
+                                           AnswerCase{"XtermWithoutUtf8",
+                                                      "\x1b[>41;379;0c\x1b[2;3R\x1b[?64;1;2c",
+                                                      {.eightBit = true}},
+                                           AnswerCase{"GnuScreenWithoutUtf8",
+                                                      "\x1b[>83;40900;0c\x1b[2;3R\x1b[?1;2c",
+                                                      {.eightBit = true,
+                                                       .erasesToDefaultBackground = true}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SignalCase {
   const char* name;
@@ -435,8 +540,9 @@ TEST(PlainReader, SendsEveryWaitsScreenDownAPipeAndAsksNothing) {
   ::close(out[0]);
   EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
 
-  EXPECT_EQ(stream.find("\x1b[c"), std::string::npos);
-  EXPECT_EQ(stream.find("\x1b[?u"), std::string::npos);
+  for (const std::string_view query : {"\x1b[c", "\x1b[?u", "\x1b[>c", "\x1b[6n"}) {
+    EXPECT_EQ(stream.find(query), std::string::npos) << ::testing::PrintToString(query);
+  }
   testing::VtermTerminal vt;
   ASSERT_EQ(vt.feed(stream), "");
   EXPECT_EQ(vt.differenceFrom(screenAfter(" ")), "");
