@@ -28,6 +28,7 @@
 #include "console/text_screen.h"
 #include "e2e/pty_harness.h"
 #include "support/ansi_colour.h"
+#include "terminal/eight_bit_glyphs.h"
 
 namespace nightjar::e2e {
 
@@ -61,18 +62,28 @@ struct ShownScreen {
   }
 };
 
-// Parses `capture-pane -p -e` output: UTF-8 text with SGR sequences wherever attributes change.
+// Parses `capture-pane -p -e` output: UTF-8 text with SGR sequences wherever attributes change,
+// and the line-drawing cells an application drew with the DEC special graphics between SO and SI.
 inline ShownScreen parseCapture(std::string_view captured) {
   auto pc = testing::pcColourOfAnsi;
   ShownScreen screen;
   screen.rows.emplace_back();
   int fg = -1;
   int bg = -1;
+  bool lineDrawing = false;
   std::size_t i = 0;
   while (i < captured.size()) {
     const auto b = static_cast<unsigned char>(captured[i]);
     if (b == '\n') {
       screen.rows.emplace_back();
+      ++i;
+    } else if (b == 0x0E || b == 0x0F) {
+      lineDrawing = b == 0x0E;
+      ++i;
+    } else if (lineDrawing && b >= 0x5F && b <= 0x7E) {
+      const char32_t shown = terminal::kDecSpecialGraphics[b - 0x5F];
+      screen.rows.back().push_back(
+          ShownCell{std::string(console::encodeUtf8(shown).view()), fg, bg});
       ++i;
     } else if (b == 0x1B && i + 1 < captured.size() && captured[i + 1] == '[') {
       const std::size_t end = captured.find('m', i);
@@ -119,9 +130,18 @@ inline ShownScreen parseCapture(std::string_view captured) {
   return screen;
 }
 
+// What the pane is held to beyond the model's glyphs and colours, for a terminal run inside it.
+struct ShownAs {
+  // Blank cells too are on black, not in the default background (GNU screen inside tmux).
+  bool blanksOnBlack = false;
+  // Each glyph is what the reader sends a terminal that takes each byte as a glyph.
+  bool eightBit = false;
+};
+
 // The first cell where tmux shows something other than the model, or "" when it shows the model
 // exactly in its top-left 80x25 cells (text, colours, black background) and nothing beside it.
-inline std::string differenceFrom(const ShownScreen& shown, const console::TextScreen& model) {
+inline std::string differenceFrom(const ShownScreen& shown, const console::TextScreen& model,
+                                  ShownAs as = {}) {
   const int rows = std::max<int>(console::kRows, static_cast<int>(shown.rows.size()));
   for (int r = 1; r <= rows; ++r) {
     int columns = console::kColumns;
@@ -132,8 +152,11 @@ inline std::string differenceFrom(const ShownScreen& shown, const console::TextS
     for (int c = 1; c <= columns; ++c) {
       const ShownCell got = shown.at(r, c);
       const bool inside = r <= console::kRows && c <= console::kColumns;
-      const std::string want =
-          inside ? std::string(console::kCp437Utf8[model.at(r, c).ch].view()) : " ";
+      std::string want = inside ? std::string(console::kCp437Utf8[model.at(r, c).ch].view()) : " ";
+      if (inside && as.eightBit) {
+        const auto glyph = terminal::kCp437EightBit[model.at(r, c).ch];
+        want = console::encodeUtf8(terminal::shownCharacter(glyph)).view();
+      }
       const int wantFg = inside ? model.at(r, c).fg : -1;
       std::string problem;
       if (got.glyph != want) {
@@ -141,7 +164,7 @@ inline std::string differenceFrom(const ShownScreen& shown, const console::TextS
       } else if (want != " " && got.fg != wantFg) {
         problem =
             "colour " + std::to_string(got.fg) + " where the model has " + std::to_string(wantFg);
-      } else if (want != " " && got.bg != console::kBlack) {
+      } else if ((want != " " || (inside && as.blanksOnBlack)) && got.bg != console::kBlack) {
         problem = "background " + std::to_string(got.bg) + ", not black";
       }
       if (!problem.empty()) {
@@ -365,10 +388,10 @@ class TmuxPane {
 // Waits until the pane shows the model, in no more than `mostRows` rows; fails the test with the
 // difference if it never does.
 inline void waitForModel(TmuxPane& pane, const console::TextScreen& model,
-                         std::size_t mostRows = std::string::npos) {
+                         std::size_t mostRows = std::string::npos, ShownAs as = {}) {
   EXPECT_TRUE(pane.waitForScreen([&](const ShownScreen& s) {
-    return s.rows.size() <= mostRows && differenceFrom(s, model).empty();
-  })) << differenceFrom(pane.capture(), model);
+    return s.rows.size() <= mostRows && differenceFrom(s, model, as).empty();
+  })) << differenceFrom(pane.capture(), model, as);
 }
 
 }  // namespace nightjar::e2e
