@@ -324,7 +324,8 @@ KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view sequence) {
     if (body[0] == '?' && final == 'u') kittyReported_ = true;
     if (body[0] == '?' && final == 'c') deviceAttributesReported_ = true;
     Numbers type;
-    if (body[0] == '>' && final == 'c' && parseNumbers(body.substr(1), type) && type.fields >= 1) {
+    if (body[0] == '>' && final == 'c' && parseNumbers(body.substr(1), type) &&
+        type.present[0][0]) {
       terminalType_ = type.value[0][0];
     }
     return Step::reply(length);

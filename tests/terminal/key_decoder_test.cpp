@@ -345,7 +345,7 @@ TEST(KeyDecoderReplies, TellTheTerminalsTypeAndWhereItsCursorIs) {
       {"KeysAround", "1\x1b[>84;0;0c\x1b[24;80R2", 84, Position{24, 80}, {ch('1'), ch('2')}},
       {"AltF3IsAKeyNotAPosition", "\x1b[1;3R", std::nullopt, std::nullopt, {ext(0x6A)}},
       {"ExtendedReportIsNone", "\x1b[?2;3;1R", std::nullopt, std::nullopt, {}},
-      {"TypeLeftOut", "\x1b[>c", std::nullopt, std::nullopt, {}},
+      {"TypeLeftOut", "\x1b[>c\x1b[>;10c", std::nullopt, std::nullopt, {}},
   };
   for (const Case& c : cases) {
     for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
