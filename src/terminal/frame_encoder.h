@@ -21,6 +21,7 @@ namespace nightjar::terminal {
 // bold through a later 30-37: a dark colour after a bright one is sent with SGR 22 first.
 // REP (repeat the last glyph) would be shorter for runs of one glyph, but rxvt-unicode and the
 // Linux console do not implement it, and tmux 3.3 repeats only ASCII, not the box-drawing glyphs.
+// To a terminal that does not decode UTF-8 it also sends the VT100's ESC ) 0, SO and SI.
 class FrameEncoder {
  public:
   // What sets a terminal apart from the ones the encoder is written for, as its answers at
