@@ -4,7 +4,9 @@
 //
 // The first byte sets the window and how the second frame is encoded: bit 0 a 24-row window
 // (else 25 rows), bits 1-2 on the display the first frame left (0 or 3), after invalidate() (1),
-// or by a fresh encoder (2), which knows nothing of what the terminal shows.
+// or by a fresh encoder (2), which knows nothing of what the terminal shows; bit 3 a terminal
+// whose erases leave its default background (GNU screen), bit 4 one that takes each byte as a
+// glyph (8-bit), libvterm made to behave the same.
 //
 // Then come drawing records for the first frame, and after a "next frame" record those for the
 // second, which starts as the first left the screen. A record's low three bits say what it does,
@@ -118,13 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Second second = how == 1   ? Second::AfterInvalidate
                         : how == 2 ? Second::ByAFreshEncoder
                                    : Second::OnTheFirst;
+  const FrameEncoder::Terminal terminal{.erasesToDefaultBackground = (setup & 8) != 0,
+                                        .eightBit = (setup & 16) != 0};
   // On the heap, so that AddressSanitizer sees a read before or after the cells.
   auto first = std::make_unique<TextScreen>();
   draw(in, *first);
   auto next = std::make_unique<TextScreen>(*first);
   draw(in, *next);
 
-  VtermTerminal vt(rows);
+  VtermTerminal vt(rows, nightjar::console::kColumns,
+                   VtermTerminal::Quirks{terminal.eightBit, terminal.erasesToDefaultBackground});
   if (std::string problem = vt.feed(FrameEncoder::beginSequence()); !problem.empty()) {
     fail("before the first", rows, second, problem, FrameEncoder::beginSequence());
   }
@@ -142,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
 
   FrameEncoder encoder;
+  encoder.setTerminal(terminal);
   present(encoder, *first, "first");
   switch (second) {
     case Second::OnTheFirst:
@@ -153,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case Second::ByAFreshEncoder: {
       FrameEncoder fresh;
+      fresh.setTerminal(terminal);
       present(fresh, *next, "second");
       break;
     }
