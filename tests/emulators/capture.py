@@ -17,6 +17,8 @@ INK = 0.3
 SAME_CELL = 10.0
 # Outside the grid the window must not change at all from the calibration frame.
 OUTSIDE = 16
+# How a blank cell is named that shows the terminal's own background rather than black.
+OWN_BACKGROUND = "the terminal's own background"
 
 
 def grab(display, box):
@@ -55,7 +57,9 @@ def find_grid(pixels, rows):
     both drawn. The top-left cell gives the cell size (the font's advance and line height), the
     bottom-right one must then sit exactly rows x 80 cells further on."""
     p = pixels.astype(np.int16)
-    red = (p[:, :, 0] - np.maximum(p[:, :, 1], p[:, :, 2])) > 80
+    # Red as foot's pale palette has it too (#cc9393); the only other red in the frame is the
+    # palette's, in row 2, which neither the first nor the last row of red reaches.
+    red = (p[:, :, 0] - np.maximum(p[:, :, 1], p[:, :, 2])) > 40
     ys, xs = np.nonzero(red)
     if len(ys) == 0:
         return None
@@ -76,6 +80,7 @@ def find_grid(pixels, rows):
 class Calibration:
     grid: Grid
     background: tuple  # a blank cell's colour: the emulator's black
+    own_background: tuple  # a space in the terminal's own default colours
     palette: list  # the 16 colours as the emulator draws them, (r, g, b)
     samples: dict  # (glyph, colour) -> index into refs
     refs: np.ndarray  # (n, cell_h, cell_w, 3): index 0 is the blank cell
@@ -98,6 +103,7 @@ def calibrate(pixels, frame):
 
     blank = cell(frame.blank)
     background = tuple(int(v) for v in np.median(blank.reshape(-1, 3), axis=0))
+    own = tuple(int(v) for v in np.median(cell(frame.own_background).reshape(-1, 3), axis=0))
     palette = []
     for colour in range(16):
         block = cell(frame.palette[colour])
@@ -108,7 +114,7 @@ def calibrate(pixels, frame):
     refs = np.stack([blank] + [cell(frame.glyphs[k]) for k in keys])
     samples = {k: i + 1 for i, k in enumerate(keys)}
     colours = sorted({c for _, c in keys})
-    return Calibration(grid, background, palette, samples, refs, colours, pixels)
+    return Calibration(grid, background, own, palette, samples, refs, colours, pixels)
 
 
 def frame_drawn(cal):
@@ -210,24 +216,79 @@ class Expected:
         _, _, _, bad, moved = self._compare(pixels, colours=False)
         return not bad.any() and not moved.any()
 
-    def faults(self, pixels):
-        """What differs, as short texts naming the cell (empty when the picture matches)."""
+    def fault_cells(self, pixels):
+        """What differs: (row, column, what) for every cell wrong, and texts for what is wrong
+        beyond the cells (nothing when the picture matches)."""
         if pixels.shape != self.cal.window.shape:
-            return ["the window changed size"]
+            return [], ["the window changed size"]
         diff, ink, seen, bad, moved = self._compare(pixels, colours=True)
-        faults = []
+        cells = []
+        block = self.cal.grid.region(pixels) if bad.any() else None
         for r, c in zip(*np.nonzero(bad)):
             ch, colour = self.screen.cell(r + 1, c + 1)
-            where = "row %d col %d" % (r + 1, c + 1)
             if colour is None:
-                faults.append(where + ": ink in a blank cell")
+                what = self._blank_fault(block[r, c])
             elif not ink[r, c]:
-                faults.append(where + ": no ink for %r" % ch)
+                what = "no ink for %r" % ch
             elif seen[r, c] != colour:
-                faults.append(where + ": %r in colour %d, expected %d" % (ch, seen[r, c], colour))
+                what = "%r in colour %d, expected %d" % (ch, seen[r, c], colour)
             else:
-                faults.append(where + ": %r drawn differently (%.0f)" % (ch, diff[r, c]))
+                what = "%r drawn differently (%.0f)" % (ch, diff[r, c])
+            cells.append((int(r) + 1, int(c) + 1, what))
+        beyond = []
         if moved.any():
             ys, xs = np.nonzero(moved)
-            faults.append("%d pixels drawn outside the grid, first at x %d y %d" % (len(ys), xs[0], ys[0]))
-        return faults
+            beyond.append("%d pixels drawn outside the grid, first at x %d y %d" % (len(ys), xs[0], ys[0]))
+        return cells, beyond
+
+    def _blank_fault(self, cell):
+        """Why a cell that must be blank is not: one flat colour (the terminal's own background
+        where the reader's erase was not done in black, or another) or ink."""
+        flat = np.median(cell.reshape(-1, 3), axis=0)
+        if np.abs(cell - flat).max() <= OUTSIDE:
+            rgb = tuple(int(v) for v in flat)
+            if max(abs(a - b) for a, b in zip(rgb, self.cal.own_background)) <= OUTSIDE:
+                return "%s %s, not black" % (OWN_BACKGROUND, hex_colour(rgb))
+            return "flat %s, not black" % hex_colour(rgb)
+        return "ink in a blank cell"
+
+    def faults(self, pixels):
+        """What differs, as short texts naming the cells (empty when the picture matches): runs
+        of neighbouring cells wrong in the same way are named together, as "row 3 col 61-80" or
+        "rows 5-9 col 1-80"."""
+        cells, beyond = self.fault_cells(pixels)
+        return group_cells(cells) + beyond
+
+
+def hex_colour(rgb):
+    return "#%02x%02x%02x" % tuple(rgb)
+
+
+def group_cells(cells):
+    """(row, column, what) cells as texts: each run along a row, then each run of rows with the
+    same run of columns."""
+    runs = []  # [first row, last row, first column, last column, what]
+    open_runs = {}  # (first column, last column, what) -> the run that reached the row above
+    by_row = {}
+    for r, c, what in sorted(cells):
+        row = by_row.setdefault(r, [])
+        if row and row[-1][1] == c - 1 and row[-1][2] == what:
+            row[-1][1] = c
+        else:
+            row.append([c, c, what])
+    for r in sorted(by_row):
+        for first, last, what in by_row[r]:
+            key = (first, last, what)
+            run = open_runs.get(key)
+            if run is not None and run[1] == r - 1:
+                run[1] = r
+            else:
+                run = [r, r, first, last, what]
+                runs.append(run)
+                open_runs[key] = run
+    texts = []
+    for r0, r1, c0, c1, what in sorted(runs):
+        rows = "row %d" % r0 if r0 == r1 else "rows %d-%d" % (r0, r1)
+        cols = "col %d" % c0 if c0 == c1 else "col %d-%d" % (c0, c1)
+        texts.append("%s %s: %s" % (rows, cols, what))
+    return texts

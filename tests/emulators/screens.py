@@ -107,17 +107,24 @@ class Calibration:
     palette: dict  # colour -> cell of a full block in that colour
     glyphs: dict  # (glyph, colour) -> cell
     blank: tuple  # a blank cell well away from everything
+    own_background: tuple  # a space in the terminal's own default colours
     data: bytes = b""
 
 
 def calibration_frame(screens, rows):
     """The frame shown before the reader starts: a red cell in two opposite corners (the grid),
-    the 16 colours as full blocks (the palette), and every glyph of the tour in every colour the
-    tour uses, each beside a blank so no neighbour touches it."""
+    the 16 colours as full blocks (the palette), every glyph of the tour in every colour the
+    tour uses, each beside a blank so no neighbour touches it, and one space in the terminal's
+    own default colours. Every cell is written, none left to an erase: a terminal that erases
+    in its own background rather than in the colour in force (GNU screen with `defbce off`)
+    then still shows the frame as sent, and only the reader's own erases show that."""
     glyphs = sorted({ch for s in screens for r in range(rows) for ch, c in zip(s.text[r], s.colours[r]) if c != "."})
     colours = sorted({int(c, 16) for s in screens for r in range(rows) for c in s.colours[r] if c != "."})
+    # Wrapping off: the last cell of the last row is written without scrolling.
     out = ["\x1b[?25l\x1b[?7l\x1b[0;40;37m\x1b[H\x1b[2J"]
-    cal = Calibration(rows, ((1, 1), (rows, COLUMNS)), {}, {}, (3, 40))
+    out += ["\x1b[%d;1H%s" % (r, " " * COLUMNS) for r in range(1, rows + 1)]
+    cal = Calibration(rows, ((1, 1), (rows, COLUMNS)), {}, {}, (3, 40), (3, 44))
+    out.append("\x1b[3;44H\x1b[0m \x1b[0;40;37m")
     for colour in range(16):
         column = 4 + 2 * colour
         cal.palette[colour] = (2, column)
