@@ -1,14 +1,16 @@
 #!/usr/bin/python3
-"""Runs inside the emulator's window, as its command: shows the calibration frame until a key is
-typed, then runs the reader with the terminal as the emulator set it up, and records around it
+"""Runs inside the emulator's window, as its command: waits for the window to have the size the
+run asked for, shows the calibration frame until a key is typed, then runs the reader with the terminal as the emulator set it up, and records around it
 what the reader must leave as it found: `stty -a` before and after, and the kitty keyboard
 protocol's flags. Files appear in OUTDIR as each stage is reached, for the driver to wait on.
 
-    inside.py OUTDIR READER CALIBRATION_FILE
+    inside.py OUTDIR READER CALIBRATION_FILE COLUMNSxROWS
 """
+import fcntl
 import json
 import os
 import select
+import struct
 import subprocess
 import sys
 import termios
@@ -19,6 +21,9 @@ import tty
 # terminal answers: the second reply ends the wait whether or not the first ever comes.
 QUERY = b"\x1b[?u\x1b[c"
 REPLY_LIMIT_S = 5.0
+# Some emulators start their command before the window has its final size (foot under cage
+# does, at 80x24, then takes the size of cage's output): only a hang takes this long.
+SIZE_LIMIT_S = 10.0
 
 
 def write_file(outdir, name, data):
@@ -62,14 +67,30 @@ def kitty_flags(fd):
     return None
 
 
+def window_size(fd):
+    rows, columns, _, _ = struct.unpack("HHHH", fcntl.ioctl(fd, termios.TIOCGWINSZ, b"\0" * 8))
+    return "%dx%d" % (columns, rows)
+
+
+def wait_for_size(fd, wanted):
+    """The window's size once it is `wanted`, or as it is when the limit passes."""
+    end = time.monotonic() + SIZE_LIMIT_S
+    while window_size(fd) != wanted and time.monotonic() < end:
+        time.sleep(0.02)  # the poll interval of a wait for a state
+    return window_size(fd)
+
+
 def stty(fd):
     return subprocess.run(["stty", "-a"], stdin=fd, capture_output=True, text=True).stdout
 
 
 def main():
-    outdir, reader, calibration = sys.argv[1:4]
+    outdir, reader, calibration, size = sys.argv[1:5]
     fd = sys.stdin.fileno()
     write_file(outdir, "inside.pid", str(os.getpid()))
+    # The terminal's name, for a driver that puts keys into its input queue itself.
+    write_file(outdir, "tty", os.ttyname(fd))
+    write_file(outdir, "size", wait_for_size(fd, size))
     offered = kitty_flags(fd)
 
     with open(calibration, "rb") as f:
