@@ -41,13 +41,15 @@ bench:
 
 # The whole tour in real terminal emulators under Xvfb, every screen checked cell by cell, and
 # the Terminals table (printed, and written into README.md). EMULATORS names some ("xterm st"),
-# or "ci" for those CI runs; the default is all eight. Each one not installed is skipped.
+# or "ci" for those CI runs; the default is all of them. Each one that cannot run here is
+# skipped, and says why. EMULATOR_JOBS of them run side by side, each on an X server of its own.
 EMULATORS ?= all
 EMULATOR_SIZES ?= 80x25 80x24
+EMULATOR_JOBS ?= $(shell n=$$(( $(JOBS) / 4 )); [ $$n -lt 1 ] && n=1; [ $$n -gt 4 ] && n=4; echo $$n)
 emulators:
 	$(call preset,release,nightjar nightjar_tour)
 	tests/emulators/run build/release/nightjar build/release/tools/nightjar_tour \
-	  --emulators "$(EMULATORS)" --sizes "$(EMULATOR_SIZES)"
+	  --emulators "$(EMULATORS)" --sizes "$(EMULATOR_SIZES)" --jobs $(EMULATOR_JOBS)
 
 # The whole tour on the Linux console: Debian's kernel (fetched once into build/pc-console/kernel
 # by apt-get download) boots in QEMU without KVM and the reader runs on tty1, with vgacon in PC

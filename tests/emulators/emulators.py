@@ -17,22 +17,53 @@ class Emulator:
     package: str
     binary: str
     ci: bool  # run on every change by .ci/run (EMULATORS=ci), not only by a full `make emulators`
-    argv: object  # (columns, rows, command list, home) -> argv
+    argv: object  # (columns, rows, command list, home, **facts) -> argv
     env: dict = field(default_factory=dict)
-    engine: str = ""  # package of the drawing engine whose version the table shows too
-    engine_label: str = ""
+    # (label, package) of what draws it or what it runs in, whose versions the table shows too.
+    within: tuple = ()
     # Whether its cursor can be seen on the reader's black cells once the reader has shown it
     # again after Q. rxvt-unicode draws its cursor in its default foreground colour, black,
     # whatever colours the cell under it has: on a black cell it cannot be seen.
     cursor_visible_on_black: bool = True
+    # What else it runs, as (program, package): the terminal a multiplexer runs in, say.
+    needs: tuple = ()
+    # Why it cannot run on this machine ("" when it can), beyond a missing program.
+    unable: object = None  # () -> str
+    # Brings up what it needs around each run (mosh's sshd, say): (run) -> a context manager
+    # whose value is a dict of facts the argv takes.
+    around: object = None
+    # For a terminal that takes its size from its window rather than in cells (foot, which
+    # cage gives the whole of its output): (emulator.log text, columns, rows) -> the window's
+    # size in pixels once the log says how big a cell is, else None.
+    window_size: object = None
+    grab: str = "x11"  # how the window's pixels are read: "x11", or "grim" from a Wayland output
+    # How the reader is started as the terminal's own command, for a terminal that treats that
+    # command apart from one a shell starts (mosh): (columns, rows, reader, home, **facts) -> argv.
+    direct: object = None
+    # What the reader's user must set, from the run's own figures: (summary of one size) -> text.
+    advice: object = None
+    # The account it is started as when the run is root's: cage refuses to run as root.
+    user: str = ""
+    # A fault known and not yet mended: the start of the text naming every wrong cell, and why.
+    # While it is the only fault the row says so and the run still passes; once the emulator
+    # passes, the run fails until the mark is taken out.
+    known_fault: str = ""
+    known_cause: str = ""
 
     def installed(self):
-        return shutil.which(self.binary) is not None
+        return all(shutil.which(b) is not None for b in [self.binary] + [n for n, _ in self.needs])
+
+    def missing(self):
+        """Why it is skipped here: a program not installed, or what `unable` says."""
+        absent = [(b, p) for b, p in [(self.binary, self.package)] + list(self.needs) if shutil.which(b) is None]
+        if absent:
+            return "not installed (apt-get install %s)" % " ".join(sorted({p for _, p in absent}))
+        return self.unable() if self.unable else ""
 
     def version(self):
         v = package_version(self.package)
-        if self.engine:
-            v += " (%s %s)" % (self.engine_label, package_version(self.engine))
+        if self.within:
+            v += " (%s)" % ", ".join("%s %s" % (label, package_version(p)) for label, p in self.within)
         return v
 
 
@@ -59,11 +90,15 @@ def konsole_argv(columns, rows, command, home):
 
 SOFTWARE_GL = {"LIBGL_ALWAYS_SOFTWARE": "1"}
 
+
+def xterm_argv(columns, rows, command):
+    # No -bg or -fg: xterm's own colours, black on white, so that any cell the reader leaves in
+    # the terminal's own background shows white.
+    return ["xterm", "-fa", FONT, "-fs", str(POINTS), "-geometry", "%dx%d" % (columns, rows), "-e"] + command
+
+
 EMULATORS = [
-    Emulator(
-        "xterm", "xterm", "xterm", True,
-        lambda c, r, cmd, home: ["xterm", "-fa", FONT, "-fs", str(POINTS), "-geometry", "%dx%d" % (c, r), "-e"] + cmd,
-    ),
+    Emulator("xterm", "xterm", "xterm", True, lambda c, r, cmd, home: xterm_argv(c, r, cmd)),
     Emulator(
         "rxvt-unicode", "rxvt-unicode", "urxvt", True,
         lambda c, r, cmd, home: ["urxvt", "+sb", "-fn", "xft:%s:size=%d" % (FONT, POINTS), "-geometry", "%dx%d" % (c, r), "-e"]
@@ -86,7 +121,7 @@ EMULATORS = [
             "--font=%s %d" % (FONT, POINTS), "--geometry=%dx%d" % (c, r), "-x",
         ]
         + cmd,
-        engine="libvte-2.91-0", engine_label="VTE",
+        within=(("VTE", "libvte-2.91-0"),),
     ),
     Emulator("konsole", "konsole", "konsole", True, konsole_argv, {"QT_QPA_PLATFORM": "xcb"}),
     Emulator(

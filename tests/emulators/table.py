@@ -32,6 +32,20 @@ def passes(entry, sizes):
     )
 
 
+def only_fault(entry, sizes, kind):
+    """Whether every size ran to its end with nothing wrong but cells named `kind...`."""
+    for size in sizes:
+        s = entry.get("sizes", {}).get(size)
+        if not s or s["note"] or not s["restored"] or s["kitty"] == "left on after Q" or not s["cells_wrong"]:
+            return False
+        if any(not what.startswith(kind) for what in s["cells_wrong"]):
+            return False
+        for faults in s["faults"].values():
+            if any(kind not in f and not f.startswith("and ") for f in faults):
+                return False
+    return True
+
+
 def cell_screens(entry, size):
     s = entry.get("sizes", {}).get(size)
     if not s:
@@ -48,35 +62,66 @@ def first(entry, key):
 
 
 def settings_after_q(entry, restored):
+    if not any(r.get("reader_ran", True) for r in entry["sizes"].values()):
+        return ""
     if not restored:
         return "changed"
     looked = all(r.get("cursor_looked_for", True) for r in entry["sizes"].values())
     return "the same, cursor back" if looked else "the same, cursor not seen (drawn black)"
 
 
+def verdict(entry, emu):
+    """Whether the issue reads right there, and if not, what is wrong, from the first size that
+    failed: how many cells on how many screens, and what the most of them show."""
+    if passes(entry, [size for size in SIZES if size in entry["sizes"]]):
+        return "reads right"
+    for size in SIZES:
+        s = entry["sizes"].get(size)
+        if not s or passes({"sizes": {size: s}}, [size]):
+            continue
+        wrong = s.get("cells_wrong", {})
+        parts = []
+        if wrong:
+            most = max(wrong, key=wrong.get)
+            total = sum(wrong.values())
+            parts.append("%d cells on %d of %d screens, %s showing %s" % (
+                total, len(s["faults"]), s["of"], "all" if wrong[most] == total else "%d of them" % wrong[most], most))
+        if s["note"]:
+            parts.append(s["note"])
+        text = "wrong at %s: %s" % (size, "; ".join(parts) or "%d/%d screens" % (s["screens"], s["of"]))
+        if emu.known_fault and only_fault(entry, list(entry["sizes"]), emu.known_fault):
+            text += " (%s)" % emu.known_cause
+        return text
+    return ""
+
+
 def render(results, known):
     """The table's lines: one row for each emulator known, in that order."""
     lines = [
         "| Emulator | Version | Screens at 80x25 | Screens at 80x24 | Escape to the next screen "
-        "| kitty keyboard protocol | Settings after Q | Tested |",
-        "|---|---|---|---|---|---|---|---|",
+        "| kitty keyboard protocol | Settings after Q | The issue there | What to set | Tested |",
+        "|---|---|---|---|---|---|---|---|---|---|",
     ]
     for emu in known:
         entry = results.get(emu.name)
+        if entry and "skipped" in entry:
+            lines.append("| %s | | | | | | | skipped on the last run's machine (%s): %s | | |" % (
+                emu.name, entry["date"], entry["skipped"]))
+            continue
         if not entry or "sizes" not in entry:
-            lines.append("| %s | | | | | | | not yet run |" % emu.name)
+            lines.append("| %s | | | | | | | not yet run | | |" % emu.name)
             continue
         escape, others = first(entry, "escape_ms"), first(entry, "other_keys_ms")
         runs = entry["sizes"].values()
         restored = all(r["restored"] for r in runs)
         tested = "tested on every change" if emu.ci else "last full run %s" % entry["date"]
         lines.append(
-            "| %s | %s | %s | %s | %s | %s | %s | %s |"
+            "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |"
             % (
                 emu.name, entry["version"], cell_screens(entry, "80x25"), cell_screens(entry, "80x24"),
                 ("%d ms (other keys %d ms)" % (escape, others)) if escape is not None else "",
                 first(entry, "kitty") or "",
-                settings_after_q(entry, restored), tested,
+                settings_after_q(entry, restored), verdict(entry, emu), first(entry, "advice") or "nothing", tested,
             )
         )
     return lines
