@@ -97,6 +97,37 @@ def xterm_argv(columns, rows, command):
     return ["xterm", "-fa", FONT, "-fs", str(POINTS), "-geometry", "%dx%d" % (columns, rows), "-e"] + command
 
 
+def write(home, name, text):
+    path = os.path.join(home, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+def gnome_terminal_argv(columns, rows, command, home):
+    # GNOME Terminal's settings live in GSettings: the keyfile backend reads them from a file in
+    # the run's home, where both the client and the terminal server (started by D-Bus) find
+    # them. The bus of the run's own may start that server and nothing else, not the desktop
+    # portals GTK would ask for.
+    write(home, ".config/glib-2.0/settings/keyfile", (
+        "[org/gnome/terminal/legacy]\ndefault-show-menubar=false\nheaderbar=false\n\n"
+        "[org/gnome/terminal/legacy/profiles:/:b1dcc9dd-5262-4d8d-a863-c897e6d979b9]\n"
+        "use-system-font=false\nfont='%s %d'\ndefault-size-columns=%d\ndefault-size-rows=%d\n"
+        "scrollbar-policy='never'\n" % (FONT, POINTS, columns, rows)))
+    services = os.path.join(home, "dbus-services")
+    write(services, "org.gnome.Terminal.service",
+          "[D-BUS Service]\nName=org.gnome.Terminal\nExec=/usr/libexec/gnome-terminal-server\n")
+    bus = write(home, "session.conf", (
+        '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+        ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+        "<busconfig><type>session</type><listen>unix:tmpdir=%s</listen><auth>EXTERNAL</auth>"
+        "<servicedir>%s</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n" % (home, services)))
+    return ["dbus-run-session", "--config-file", bus, "--", "gnome-terminal", "--wait", "--hide-menubar",
+            "--geometry=%dx%d" % (columns, rows), "--"] + command
+
+
 EMULATORS = [
     Emulator("xterm", "xterm", "xterm", True, lambda c, r, cmd, home: xterm_argv(c, r, cmd)),
     Emulator(
@@ -142,6 +173,24 @@ EMULATORS = [
         ]
         + cmd,
         SOFTWARE_GL,
+    ),
+    Emulator(
+        "mlterm", "mlterm", "mlterm", True,
+        # mlterm's size is in pixels: 15 px is 11 points at 96 dpi, as the others are.
+        lambda c, r, cmd, home: ["mlterm", "--sbmod=none", "--deffont=%s" % FONT, "--fontsize=15",
+                                 "--geometry=%dx%d" % (c, r), "-e"] + cmd,
+    ),
+    Emulator(
+        "zutty", "zutty", "zutty", True,
+        # Its own default size, 16 px: at 15 px it draws no underscore in DejaVu Sans Mono.
+        lambda c, r, cmd, home: ["zutty", "-font", FONT.replace(" ", ""), "-fontsize", "16",
+                                 "-geometry", "%dx%d" % (c, r), "-e"] + cmd,
+        SOFTWARE_GL,
+    ),
+    Emulator(
+        "gnome-terminal", "gnome-terminal", "gnome-terminal", True, gnome_terminal_argv,
+        {"GSETTINGS_BACKEND": "keyfile"},
+        within=(("VTE", "libvte-2.91-0"),), needs=(("dbus-run-session", "dbus"),),
     ),
 ]
 
