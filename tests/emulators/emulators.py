@@ -3,6 +3,7 @@ palette, running a command. Each recipe names the Debian package that carries it
 scroll bars are hidden: they are the emulator's own, and pterm's scroll bar moves whenever a
 clear screen pushes the old one into its scrollback."""
 import os
+import re
 import shutil
 import subprocess
 from dataclasses import dataclass, field
@@ -128,6 +129,33 @@ def gnome_terminal_argv(columns, rows, command, home):
             "--geometry=%dx%d" % (columns, rows), "--"] + command
 
 
+# foot's own padding around the cells, in pixels (its default, spelled out for the size below).
+FOOT_PAD = 2
+
+
+def foot_window(log, columns, rows):
+    # foot fills whatever window cage gives it, and cage gives it the whole of its output:
+    # cage's window on the X server here, which the run makes as big as the cells and foot's
+    # padding.
+    m = re.search(r"cell width=(\d+), height=(\d+)", log)
+    if not m:
+        return None
+    return columns * int(m.group(1)) + 2 * FOOT_PAD, rows * int(m.group(2)) + 2 * FOOT_PAD
+
+
+def foot_argv(columns, rows, command, home):
+    # cage refuses to run as root; the run starts it as nobody (see `Emulator.user`). Its X11
+    # backend takes the keys xdotool types, and cage's output is its window on the X server.
+    # No title bar of foot's own: cage has none to draw either.
+    return ["cage", "--", "foot", "-o", "font=%s:size=%d" % (FONT, POINTS), "-o", "pad=%dx%d" % (FOOT_PAD, FOOT_PAD),
+            "-o", "csd.preferred=none"] + command
+
+
+def foot_sized_by_cage(summary):
+    return "nothing in foot: under cage its window is cage's whole output (here cage's window, made %s cells)" % (
+        summary.get("size", "the size asked"))
+
+
 EMULATORS = [
     Emulator("xterm", "xterm", "xterm", True, lambda c, r, cmd, home: xterm_argv(c, r, cmd)),
     Emulator(
@@ -191,6 +219,12 @@ EMULATORS = [
         "gnome-terminal", "gnome-terminal", "gnome-terminal", True, gnome_terminal_argv,
         {"GSETTINGS_BACKEND": "keyfile"},
         within=(("VTE", "libvte-2.91-0"),), needs=(("dbus-run-session", "dbus"),),
+    ),
+    Emulator(
+        "foot", "foot", "foot", True, foot_argv,
+        {"WLR_BACKENDS": "x11", "WLR_RENDERER": "pixman", "WLR_X11_OUTPUTS": "1"},
+        within=(("cage", "cage"),), needs=(("cage", "cage"), ("grim", "grim"), ("Xwayland", "xwayland")),
+        window_size=foot_window, grab="grim", advice=foot_sized_by_cage, user="nobody",
     ),
 ]
 
