@@ -8,6 +8,8 @@ import shutil
 import subprocess
 from dataclasses import dataclass, field
 
+import capture
+
 FONT = "DejaVu Sans Mono"
 POINTS = 11
 
@@ -106,6 +108,23 @@ def write(home, name, text):
     return path
 
 
+def screen_command(home, command):
+    # screen's own settings (defbce off, maptimeout 300) but for the start-up notice, which would
+    # wait for a key over the calibration frame, and for detaching when its terminal hangs up:
+    # it ends with its window instead.
+    return ["screen", "-c", write(home, "screenrc", "startup_message off\nautodetach off\n")] + command
+
+
+def tmux_command(home, command):
+    # tmux's own settings but for the status line, which would take a row of the window, the
+    # terminal it tells screen it is (the default, "screen", has eight colours, and screen would
+    # show the bright eight as the dark ones), and staying on once its client has gone: the
+    # session ends with the window instead.
+    conf = write(home, "tmux.conf", "set -g status off\nset -g default-terminal tmux-256color\n"
+                 "set -g destroy-unattached on\n")
+    return ["tmux", "-S", os.path.join(home, "tmux.socket"), "-f", conf, "new-session"] + command
+
+
 def gnome_terminal_argv(columns, rows, command, home):
     # GNOME Terminal's settings live in GSettings: the keyfile backend reads them from a file in
     # the run's home, where both the client and the terminal server (started by D-Bus) find
@@ -154,6 +173,37 @@ def foot_argv(columns, rows, command, home):
 def foot_sized_by_cage(summary):
     return "nothing in foot: under cage its window is cage's whole output (here cage's window, made %s cells)" % (
         summary.get("size", "the size asked"))
+
+
+# GNU screen erases in the terminal's own background unless told `defbce on`, whatever
+# background the erase was sent with: each cell the reader erases rather than writes shows
+# xterm's white.
+SCREEN_HOLES = capture.OWN_BACKGROUND
+SCREEN_HOLES_CAUSE = ("screen's `defbce off` erases in the terminal's own colours, and the reader still "
+                      "erases there rather than writing spaces")
+
+
+def screen_holes(summary):
+    if any(what.startswith(SCREEN_HOLES) for what in summary.get("cells_wrong", {})):
+        return ["`defbce on` in ~/.screenrc, so that screen erases in the colour the reader erases with"]
+    return []
+
+
+def screen_maptimeout(summary):
+    escape = summary.get("escape_ms")
+    advice = screen_holes(summary)
+    if escape is not None and escape > 150:
+        advice.append("`maptimeout 5` in ~/.screenrc: screen holds a lone Escape for its maptimeout (300 ms) first")
+    return "; ".join(advice)
+
+
+def tmux_and_screen_timeouts(summary):
+    escape = summary.get("escape_ms")
+    advice = screen_holes(summary)
+    if escape is not None and escape > 150:
+        advice.append("`set -s escape-time 5` in ~/.tmux.conf and `maptimeout 5` in ~/.screenrc: a lone Escape "
+                      "waits for tmux's escape-time (500 ms), then for screen's maptimeout (300 ms)")
+    return "; ".join(advice)
 
 
 EMULATORS = [
@@ -225,6 +275,17 @@ EMULATORS = [
         {"WLR_BACKENDS": "x11", "WLR_RENDERER": "pixman", "WLR_X11_OUTPUTS": "1"},
         within=(("cage", "cage"),), needs=(("cage", "cage"), ("grim", "grim"), ("Xwayland", "xwayland")),
         window_size=foot_window, grab="grim", advice=foot_sized_by_cage, user="nobody",
+    ),
+    Emulator(
+        "screen", "screen", "screen", True, lambda c, r, cmd, home: xterm_argv(c, r, screen_command(home, cmd)),
+        within=(("in xterm", "xterm"),), needs=(("xterm", "xterm"),), advice=screen_maptimeout,
+        known_fault=SCREEN_HOLES, known_cause=SCREEN_HOLES_CAUSE,
+    ),
+    Emulator(
+        "screen-in-tmux", "screen", "screen", True,
+        lambda c, r, cmd, home: xterm_argv(c, r, tmux_command(home, screen_command(home, cmd))),
+        within=(("in tmux", "tmux"), ("in xterm", "xterm")), needs=(("tmux", "tmux"), ("xterm", "xterm")),
+        advice=tmux_and_screen_timeouts, known_fault=SCREEN_HOLES, known_cause=SCREEN_HOLES_CAUSE,
     ),
 ]
 
