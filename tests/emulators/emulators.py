@@ -9,6 +9,7 @@ import subprocess
 from dataclasses import dataclass, field
 
 import capture
+import sshd
 
 FONT = "DejaVu Sans Mono"
 POINTS = 11
@@ -175,6 +176,18 @@ def foot_sized_by_cage(summary):
         summary.get("size", "the size asked"))
 
 
+def mosh_argv(columns, rows, command, home, ssh, server):
+    # mosh in xterm, its server started through the run's own sshd (sshd.py) on 127.0.0.1.
+    return xterm_argv(columns, rows, ["mosh", "--ssh=" + ssh, "--server=" + server, "127.0.0.1", "--"] + command)
+
+
+def mosh_direct_argv(columns, rows, reader, home, ssh, server):
+    # The reader as mosh's own command, mosh started from a shell that stays once mosh has
+    # ended, as in a terminal a person opened: what mosh leaves in the window shows.
+    mosh = ["mosh", "--ssh=" + ssh, "--server=" + server, "127.0.0.1", "--", reader]
+    return xterm_argv(columns, rows, ["sh", "-c", '"$@"; exec cat >/dev/null', "sh"] + mosh)
+
+
 # GNU screen erases in the terminal's own background unless told `defbce on`, whatever
 # background the erase was sent with: each cell the reader erases rather than writes shows
 # xterm's white.
@@ -204,6 +217,15 @@ def tmux_and_screen_timeouts(summary):
         advice.append("`set -s escape-time 5` in ~/.tmux.conf and `maptimeout 5` in ~/.screenrc: a lone Escape "
                       "waits for tmux's escape-time (500 ms), then for screen's maptimeout (300 ms)")
     return "; ".join(advice)
+
+
+def mosh_direct_start(summary):
+    direct = summary.get("direct_start") or {}
+    gone = direct.get("closing_gone_ms")
+    if gone is not None:
+        return ("start the reader from a shell inside mosh: as mosh's own command (`mosh host -- nightjar`) its "
+                "closing screen is gone %d ms after Q, when mosh ends with it and clears the window" % gone)
+    return ""
 
 
 EMULATORS = [
@@ -286,6 +308,14 @@ EMULATORS = [
         lambda c, r, cmd, home: xterm_argv(c, r, tmux_command(home, screen_command(home, cmd))),
         within=(("in tmux", "tmux"), ("in xterm", "xterm")), needs=(("tmux", "tmux"), ("xterm", "xterm")),
         advice=tmux_and_screen_timeouts, known_fault=SCREEN_HOLES, known_cause=SCREEN_HOLES_CAUSE,
+    ),
+    Emulator(
+        "mosh", "mosh", "mosh", True, mosh_argv,
+        within=(("in xterm", "xterm"),),
+        needs=(("xterm", "xterm"), ("mosh-server", "mosh"), (sshd.SSHD, "openssh-server"), ("ssh", "openssh-client")),
+        unable=lambda: "" if os.geteuid() == 0 else "needs root, for an sshd of its own that can log in root",
+        around=sshd.mosh_door, direct=mosh_direct_argv,
+        advice=mosh_direct_start,
     ),
 ]
 
