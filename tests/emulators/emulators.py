@@ -1,7 +1,8 @@
 """How to start each emulator: at a size in cells, in DejaVu Sans Mono, with its own default
-palette, running a command. Each recipe names the Debian package that carries it. Menu bars and
-scroll bars are hidden: they are the emulator's own, and pterm's scroll bar moves whenever a
-clear screen pushes the old one into its scrollback."""
+palette, running a command. Each recipe names the Debian package that carries it, and what else
+it runs in or needs (screen and tmux run in xterm, mosh needs an sshd, foot a compositor). Menu
+bars and scroll bars are hidden: they are the emulator's own, and pterm's scroll bar moves
+whenever a clear screen pushes the old one into its scrollback."""
 import os
 import re
 import shutil
