@@ -190,11 +190,10 @@ def mosh_direct_argv(columns, rows, reader, home, ssh, server):
 
 
 # GNU screen erases in the terminal's own background unless told `defbce on`, whatever
-# background the erase was sent with: each cell the reader erases rather than writes shows
-# xterm's white.
+# background the erase was sent with: a cell the reader erased rather than wrote would show
+# xterm's white. The reader writes its blanks there; should one show again, the row says what
+# to set.
 SCREEN_HOLES = capture.OWN_BACKGROUND
-SCREEN_HOLES_CAUSE = ("screen's `defbce off` erases in the terminal's own colours, and the reader still "
-                      "erases there rather than writing spaces")
 
 
 def screen_holes(summary):
@@ -302,13 +301,12 @@ EMULATORS = [
     Emulator(
         "screen", "screen", "screen", True, lambda c, r, cmd, home: xterm_argv(c, r, screen_command(home, cmd)),
         within=(("in xterm", "xterm"),), needs=(("xterm", "xterm"),), advice=screen_maptimeout,
-        known_fault=SCREEN_HOLES, known_cause=SCREEN_HOLES_CAUSE,
     ),
     Emulator(
         "screen-in-tmux", "screen", "screen", True,
         lambda c, r, cmd, home: xterm_argv(c, r, tmux_command(home, screen_command(home, cmd))),
         within=(("in tmux", "tmux"), ("in xterm", "xterm")), needs=(("tmux", "tmux"), ("xterm", "xterm")),
-        advice=tmux_and_screen_timeouts, known_fault=SCREEN_HOLES, known_cause=SCREEN_HOLES_CAUSE,
+        advice=tmux_and_screen_timeouts,
     ),
     Emulator(
         "mosh", "mosh", "mosh", True, mosh_argv,
