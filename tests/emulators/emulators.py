@@ -118,12 +118,9 @@ def screen_command(home, command):
 
 
 def tmux_command(home, command):
-    # tmux's own settings but for the status line, which would take a row of the window, the
-    # terminal it tells screen it is (the default, "screen", has eight colours, and screen would
-    # show the bright eight as the dark ones), and staying on once its client has gone: the
-    # session ends with the window instead.
-    conf = write(home, "tmux.conf", "set -g status off\nset -g default-terminal tmux-256color\n"
-                 "set -g destroy-unattached on\n")
+    # tmux's own settings but for the status line, which would take a row of the window, and
+    # for staying on once its client has gone: the session ends with the window instead.
+    conf = write(home, "tmux.conf", "set -g status off\nset -g destroy-unattached on\n")
     return ["tmux", "-S", os.path.join(home, "tmux.socket"), "-f", conf, "new-session"] + command
 
 
