@@ -55,6 +55,26 @@
     },
   };
   Module.nightjarPage = page;
+  // The reader's code, from the fetch the page started in its head (one download in every
+  // browser: WebKit would not reuse a preload for emscripten's own fetch), compiled as it comes.
+  Module.instantiateWasm = function (imports, done) {
+    var fetched = Module.nightjarWasm || fetch("nightjar.wasm", { credentials: "same-origin" });
+    fetched.then(function (response) {
+      if (!response.ok) throw new Error("nightjar.wasm: HTTP " + response.status);
+      var type = response.headers.get("content-type") || "";
+      if (WebAssembly.instantiateStreaming && /^application\/wasm/.test(type)) {
+        return WebAssembly.instantiateStreaming(response, imports);
+      }
+      return response.arrayBuffer().then(function (code) {
+        return WebAssembly.instantiate(code, imports);
+      });
+    }).then(function (made) {
+      done(made.instance, made.module);
+    }, function (error) {
+      Module.onAbort(error);
+    });
+    return {};
+  };
   var keyText, codeText, textSize;
   Module.onRuntimeInitialized = function () {
     keyText = Module._nightjar_key_text();
@@ -118,5 +138,12 @@
     }
     wake();
   });
+  // The focus is drawn only when a key brought it to the grid (Tab from the link, after the end;
+  // WebKitGTK names Shift+Tab "Unidentified"): not at load, nor after a click.
+  var byKeys = false;
+  document.addEventListener("keydown", function () { byKeys = true; }, true);
+  document.addEventListener("pointerdown", function () { byKeys = false; }, true);
+  grid.addEventListener("focus", function () { grid.classList.toggle("tabbed", byKeys); });
+  grid.addEventListener("blur", function () { grid.classList.remove("tabbed"); });
   grid.focus();
 })();

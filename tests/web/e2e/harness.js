@@ -1,19 +1,25 @@
 // Drives the web edition in the system's headless Chromium over the DevTools protocol
-// (puppeteer-core): a static server for build/web on 127.0.0.1, the page, its screen read back
-// from the DOM in the golden files' form, and the screens the reader's own model expects.
-import { spawn, execFileSync } from "node:child_process";
+// (puppeteer-core), in Firefox ESR over WebDriver BiDi, or in WebKitGTK's MiniBrowser over
+// WebDriver (webdriver.js): a static server for build/web on 127.0.0.1, the page, its screen
+// read back from the DOM in the golden files' form, and the screens the reader's own model
+// expects.
+import { execFileSync } from "node:child_process";
 import { once } from "node:events";
 import { readFileSync } from "node:fs";
+import { createServer } from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
+
+import { launchWebKit } from "./webdriver.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, "../../..");
 export const webDir = process.env.NIGHTJAR_WEB_DIR || path.join(root, "build/web");
 const expectedTool = process.env.NIGHTJAR_WEB_EXPECTED ||
     path.join(root, "build/debug/tests/nightjar_web_expected");
-// NIGHTJAR_BROWSER=firefox runs the same tests in Firefox ESR over WebDriver BiDi.
+// NIGHTJAR_BROWSER=firefox runs the same tests in Firefox ESR, NIGHTJAR_BROWSER=webkit in
+// WebKitGTK (under an X server: `make web-test` starts Xvfb for it).
 export const browserName = process.env.NIGHTJAR_BROWSER || "chrome";
 const executable = process.env.NIGHTJAR_BROWSER_PATH ||
     (browserName === "firefox" ? "/usr/bin/firefox-esr" : "/usr/bin/chromium");
@@ -21,35 +27,63 @@ const executable = process.env.NIGHTJAR_BROWSER_PATH ||
 // Long enough only to catch a hang: every wait below is for a state.
 export const LIMIT_MS = 10000;
 
-// python3's http.server, as `make web-serve` runs it, on a port the system picks.
-export async function startServer(dir = webDir) {
-  const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                                   "--directory", dir],
-                       { stdio: ["ignore", "pipe", "pipe"] });
-  let seen = "";
-  const port = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("the server did not start: " + seen)),
-                             LIMIT_MS);
-    server.stdout.on("data", (chunk) => {
-      seen += chunk;
-      const m = /port (\d+)/.exec(seen);
-      if (m) {
-        clearTimeout(timer);
-        resolve(Number(m[1]));
-      }
-    });
-    server.on("exit", () => reject(new Error("the server ended: " + seen)));
+const TYPES = {
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+  ".woff2": "font/woff2", ".woff": "font/woff", ".txt": "text/plain; charset=utf-8",
+};
+
+// A static server for `dir` on 127.0.0.1, on a port the system picks, as any plain web server
+// would serve build/web; it keeps every request's path, so that a test can count downloads.
+// Nothing is kept in the browser's cache: every load of the page is a cold one. `extra` adds
+// pages of the tests' own, by path.
+export async function startServer(dir = webDir, extra = {}) {
+  const requests = [];
+  const server = createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    requests.push(name);
+    if (name in extra) {
+      res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+      res.end(extra[name]);
+      return;
+    }
+    const file = path.join(dir, name.endsWith("/") ? name + "index.html" : name);
+    let body;
+    try {
+      if (!file.startsWith(dir + path.sep)) throw new Error("outside");
+      body = readFileSync(file);
+    } catch {
+      res.writeHead(404, { "content-type": "text/plain" });
+      res.end("not found");
+      return;
+    }
+    res.writeHead(200, { "content-type": TYPES[path.extname(file)] || "application/octet-stream",
+                         "cache-control": "no-store" });
+    res.end(body);
   });
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
   return {
-    url: `http://127.0.0.1:${port}/`,
-    async close() {
-      server.kill();
-      await once(server, "exit");
-    },
+    url: `http://127.0.0.1:${server.address().port}/`,
+    requests,
+    close: () => new Promise((resolve) => {
+      server.closeAllConnections();
+      server.close(resolve);
+    }),
   };
 }
 
+// What the engine lets the tests do besides loading the page, pressing keys and clicking.
+export const can = {
+  // scripts run before the page's own (puppeteer's evaluateOnNewDocument)
+  runBeforeLoad: browserName !== "webkit",
+  // the page's console messages and errors
+  hearConsole: browserName !== "webkit",
+  // the DevTools protocol: the accessibility tree and the main thread's task time
+  devtools: browserName === "chrome",
+};
+
 export function launch() {
+  if (browserName === "webkit") return launchWebKit();
   if (browserName === "firefox") {
     return puppeteer.launch({ browser: "firefox", executablePath: executable, headless: true });
   }
@@ -152,14 +186,47 @@ export async function openReader(browser, url, { viewport, beforeLoad } = {}) {
     if (r.status() >= 400) errors.push(`HTTP ${r.status()}: ${r.url()}`);
   });
   if (viewport) await page.setViewport(viewport);
-  await page.evaluateOnNewDocument(countScheduling);
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  if (can.runBeforeLoad) {
+    await page.evaluateOnNewDocument(countScheduling);
+    if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  }
   await page.goto(url);
   return { page, errors };
 }
 
 export function scheduling(page) {
   return page.evaluate(() => ({ ...window.__nightjarScheduling }));
+}
+
+// The timers and frames the page asks for over the next `ms`. Where no script of the test's can
+// run before the page's, WebDriver's own scripts set timeouts in the page, so the counters are
+// put in and read back within one script that waits out the interval itself.
+export async function scheduledWhile(page, ms) {
+  if (can.runBeforeLoad) {
+    const before = await scheduling(page);
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    const after = await scheduling(page);
+    return Object.fromEntries(Object.keys(after).map((k) => [k, after[k] - before[k]]));
+  }
+  return page.evaluate(`(async () => {
+    const wait = window.setTimeout.bind(window);
+    const saved = {};
+    for (const name of ["setTimeout", "setInterval", "requestAnimationFrame",
+                        "requestIdleCallback"]) saved[name] = window[name];
+    (${countScheduling})();
+    await new Promise((resolve) => wait(resolve, ${ms}));
+    Object.assign(window, saved);
+    return window.__nightjarScheduling;
+  })()`);
+}
+
+// Follows a link and waits for the page it leads to.
+export async function followLink(page, selector) {
+  if (browserName === "webkit") {
+    await page.click(selector);  // WebDriver's click waits for the navigation it starts
+  } else {
+    await Promise.all([page.waitForNavigation(), page.click(selector)]);
+  }
 }
 
 // Presses one key per character of `keys`, as a person types them ("\r" is Enter).
@@ -189,4 +256,67 @@ export async function tapCell(page, row, column, { touch = false } = {}) {
   } else {
     await page.mouse.click(x, y);
   }
+}
+
+// Runs in the page: where the grid and its text lie, against the window (or a frame's).
+function layoutNow(win = window) {
+  const { document, innerWidth, innerHeight } = win;
+  const grid = document.getElementById("screen");
+  const box = grid.getBoundingClientRect();
+  // The text of each row as laid out: wider than the grid, it is cut at the grid's edge.
+  let textRight = box.left;
+  for (const row of grid.children) {
+    const range = document.createRange();
+    range.selectNodeContents(row);
+    textRight = Math.max(textRight, range.getBoundingClientRect().right);
+  }
+  const root = document.documentElement;
+  return {
+    width: innerWidth, height: innerHeight,
+    left: box.left, top: box.top, right: box.right, bottom: box.bottom,
+    textRight,
+    scrollWidth: root.scrollWidth, scrollHeight: root.scrollHeight,
+    below: document.getElementById("below").getBoundingClientRect().bottom,
+  };
+}
+
+export function layout(page) {
+  return page.evaluate(layoutNow);
+}
+
+// A page holding the reader in a frame, for window sizes no browser window can take (WebKit's
+// MiniBrowser is at least 447 px wide): the frame is the reader's window.
+export const FRAME_PAGE = "/frame.html";
+export const framePage = '<!doctype html><link rel="icon" href="data:,"><body style="margin:0"><iframe id="reader" src="./" ' +
+    'style="border:0;display:block;width:1024px;height:768px"></iframe>';
+
+// The layout in that frame at each [width, height], once the reader shows its first screen.
+export function frameLayouts(page, sizes) {
+  return page.evaluate(async (sizes, measure) => {
+    const frame = document.getElementById("reader");
+    const layoutIn = new Function("return " + measure)();
+    for (let i = 0; i < 200; i++) {
+      const doc = frame.contentDocument;
+      const grid = doc && doc.getElementById("screen");
+      if (grid && grid.textContent.includes("whack")) break;
+      await new Promise((r) => setTimeout(r, 25));
+    }
+    await frame.contentDocument.fonts.ready;
+    return sizes.map(([width, height]) => {
+      frame.style.width = width + "px";
+      frame.style.height = height + "px";
+      return layoutIn(frame.contentWindow);
+    });
+  }, sizes, layoutNow.toString());
+}
+
+// What is wrong with a layout, or "" when the grid and its text are inside the window and the
+// page has nothing to scroll.
+export function misfit(l) {
+  const out = [];
+  if (l.left < 0 || l.top < 0 || l.right > l.width || l.bottom > l.height) out.push("grid outside");
+  if (l.textRight > l.right + 0.5) out.push(`text ${l.textRight - l.right} px past the grid`);
+  if (l.scrollWidth > l.width || l.scrollHeight > l.height) out.push("page scrolls");
+  if (l.below > l.height) out.push("line below the grid outside");
+  return out.length ? `${l.width}x${l.height}: ${out.join(", ")} ${JSON.stringify(l)}` : "";
 }

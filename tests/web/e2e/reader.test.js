@@ -3,11 +3,11 @@
 // and that a waiting reader asks the browser for nothing.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
 
 import {
-  browserName, expected, golden, launch, openReader, pressWith, readScreen, scheduling, startServer,
-  tapCell, type, waitForScreen,
+  can, expected, followLink, golden, launch, openReader, pressWith, readScreen, scheduledWhile,
+  scheduling,
+  startServer, tapCell, type, waitForScreen,
 } from "./harness.js";
 
 let server;
@@ -83,11 +83,10 @@ test("a whole read-through shows the model's screen at every wait", async () => 
     await waitForScreen(r.page, step.screen, `step ${i} (after ${JSON.stringify(step.key)})`);
   }
   // After Q the closing screen stays, and the link below the grid starts again.
-  const again = await r.page.$("#again");
-  assert.equal(await again.evaluate((a) => a.hidden), false);
+  assert.equal(await r.page.evaluate(() => document.getElementById("again").hidden), false);
   await type(r.page, " 1");
   assert.deepEqual(await readScreen(r.page), steps.at(-1).screen, "keys changed the last screen");
-  await Promise.all([r.page.waitForNavigation(), again.click()]);
+  await followLink(r.page, "#again");
   await waitForScreen(r.page, screenAfter(""), "the description screen again");
   await closeReader(r);
 });
@@ -110,6 +109,8 @@ describe("keys", () => {
     await waitForScreen(r.page, screenAfter("  q"), "the closing screen");
     await closeReader(r);
 
+    // A key while the page loads needs a script of the test's own to run first.
+    if (!can.runBeforeLoad) return;
     const early = await openReader(browser, server.url, {
       beforeLoad: () => document.addEventListener("DOMContentLoaded", () => {
         document.dispatchEvent(new KeyboardEvent("keydown", { key: " ", code: "Space" }));
@@ -274,8 +275,8 @@ describe("the page", () => {
     assert.match(facts.spoken, /\[whack ENTER to continue!\]/);
     assert.match(facts.spoken, /nightjar issue numero uno/);
 
-    // The accessibility tree is read over the DevTools protocol, which Firefox does not speak.
-    const texts = browserName === "firefox" ? null : [];
+    // The accessibility tree is read over the DevTools protocol, which only Chromium speaks.
+    const texts = can.devtools ? [] : null;
     const walk = (node) => {
       if (node.name) texts.push(node.name);
       (node.children || []).forEach(walk);
@@ -318,19 +319,21 @@ describe("the page", () => {
     await type(r.page, "  ");
     await waitForScreen(r.page, screenAfter("  "), "the menu");
     // The main thread's task time comes over the DevTools protocol (Chromium only).
-    const session = browserName === "firefox" ? null : await r.page.createCDPSession();
+    const session = can.devtools ? await r.page.createCDPSession() : null;
     await session?.send("Performance.enable");
     const metric = async (name) => !session ? 0 :
       (await session.send("Performance.getMetrics")).metrics.find((m) => m.name === name).value;
-    const calls = await scheduling(r.page);
+    const none = { setTimeout: 0, setInterval: 0, requestAnimationFrame: 0,
+                   requestIdleCallback: 0 };
     const tasks = await metric("TaskDuration");
-    await sleep(1500);  // the interval being measured, not a wait for a state
-    assert.deepEqual(await scheduling(r.page), calls, "the page scheduled work while waiting");
+    // 1.5 s is the interval being measured, not a wait for a state.
+    assert.deepEqual(await scheduledWhile(r.page, 1500), none,
+                     "the page scheduled work while waiting");
     const busy = (await metric("TaskDuration")) - tasks;
     assert.ok(busy < 0.05, `the page's main thread ran tasks for ${busy} s while waiting`);
-    // And nothing was scheduled from the start: the reader never asks for a timer.
-    assert.deepEqual(calls, { setTimeout: 0, setInterval: 0, requestAnimationFrame: 0,
-                              requestIdleCallback: 0 });
+    // And nothing was scheduled from the start: the reader never asks for a timer (counted from
+    // the start where a script of the test's can run before the page's).
+    if (can.runBeforeLoad) assert.deepEqual(await scheduling(r.page), none);
     await closeReader(r);
   });
 });
