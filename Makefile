@@ -116,9 +116,10 @@ web-serve: web
 	@echo "The issue is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web
 
-# The web edition end to end in the system's headless Chromium, and in Firefox ESR where it is
-# installed (puppeteer-core from npm drives both), against the golden screens and the reader's
-# own model of every screen.
+# The web edition end to end in the system's headless Chromium, in Firefox ESR and in WebKitGTK
+# (MiniBrowser through webkit2gtk-driver, under Xvfb) where they are installed, against the golden
+# screens and the reader's own model of every screen. puppeteer-core from npm drives the first
+# two, a small WebDriver client of the tests' own the third.
 WEB_NODE_MODULES = tests/web/node_modules/.package-lock.json
 $(WEB_NODE_MODULES): tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
@@ -127,6 +128,7 @@ $(WEB_NODE_MODULES): tests/web/package.json tests/web/package-lock.json
 web-tools: web $(WEB_NODE_MODULES)
 	$(call preset,debug,nightjar_web_expected)
 
+XVFB = xvfb-run -a -s "-screen 0 1920x1200x24"
 web-test: web-tools
 	cd tests/web && node --test e2e/
 	@if command -v firefox-esr >/dev/null; then \
@@ -134,6 +136,12 @@ web-test: web-tools
 	  cd tests/web && NIGHTJAR_BROWSER=firefox node --test e2e/; \
 	else \
 	  echo "web-test: Firefox skipped (apt-get install firefox-esr to run the tests in it too)"; \
+	fi
+	@if command -v WebKitWebDriver >/dev/null && command -v xvfb-run >/dev/null; then \
+	  echo "The same tests in WebKitGTK:"; \
+	  cd tests/web && NIGHTJAR_BROWSER=webkit $(XVFB) node --test e2e/; \
+	else \
+	  echo "web-test: WebKit skipped (apt-get install webkit2gtk-driver xvfb to run the tests in it too)"; \
 	fi
 
 # The web edition's benchmark table: page weight, time to the first screen, idle CPU, key to screen.
