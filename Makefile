@@ -144,9 +144,10 @@ web-test: web-tools
 	  echo "web-test: WebKit skipped (apt-get install webkit2gtk-driver xvfb to run the tests in it too)"; \
 	fi
 
-# The web edition's benchmark table: page weight, time to the first screen, idle CPU, key to screen.
+# The web edition's benchmark table: page weight, time to the first screen, idle CPU, key to screen
+# in Chromium, and the first screen in Firefox and WebKit where they are installed.
 web-bench: web-tools
-	node bench/web_bench.mjs $(BENCH_IDLE_SECONDS)
+	$(if $(shell command -v xvfb-run),$(XVFB)) node bench/web_bench.mjs $(BENCH_IDLE_SECONDS)
 
 # build/nightjar-web-<version>.tar.gz: the folder to put on any web server.
 web-package: web

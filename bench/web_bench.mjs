@@ -4,7 +4,10 @@
 // from a key to the next complete screen over a whole read-through. Prints a table.
 //
 //   node bench/web_bench.mjs [IDLE_SECONDS]     (make web-bench)
-import { readFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
@@ -52,18 +55,12 @@ async function pageWeight() {
   });
 }
 
-// Navigation start to the first screen: in the DOM, with its font loaded, and painted (the
-// render time of the page's largest text, which Chromium reports once the font is in).
-async function firstScreen() {
+// Navigation start to the first screen, cold (the server lets nothing be cached): in the DOM,
+// with its font loaded, and painted (the render time of the page's largest text where the
+// engine reports it, as Chromium and Firefox do, else its first contentful paint).
+async function firstScreen(i) {
   const page = await browser.newPage();
-  await page.setCacheEnabled(false);
-  await page.evaluateOnNewDocument(() => {
-    window.__paints = [];
-    new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) window.__paints.push(e.renderTime || e.startTime);
-    }).observe({ type: "largest-contentful-paint", buffered: true });
-  });
-  await page.goto(server.url);
+  await page.goto(server.url + "?load=" + i);
   await waitForScreen(page, model.after[""], "the first screen");
   const t = await page.evaluate(async () => {
     await document.fonts.ready;
@@ -72,10 +69,90 @@ async function firstScreen() {
     // Give the paint observer the frame after the screen: this is the bench's frame, not the
     // page's; the page itself never asks for one.
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    return { dom, font: font ? font.responseEnd : 0, paint: Math.max(0, ...window.__paints) };
+    const paints = performance.getEntriesByType("paint").map((e) => e.startTime);
+    const largest = await new Promise((resolve) => {
+      if (!PerformanceObserver.supportedEntryTypes.includes("largest-contentful-paint")) {
+        resolve([]);
+        return;
+      }
+      new PerformanceObserver((list) => resolve(list.getEntries()
+          .map((e) => e.renderTime || e.startTime)))
+          .observe({ type: "largest-contentful-paint", buffered: true });
+    });
+    return { dom, font: font ? font.responseEnd : 0,
+             paint: Math.max(0, ...(largest.length ? largest : paints)) };
   });
   await page.close();
   return { ...t, complete: Math.max(t.dom, t.font, t.paint) };
+}
+
+// The first screen in each engine, with no driver attached (puppeteer's WebDriver BiDi session
+// watches Firefox's every request and slows it by some 40 ms): the browser opens a page of the
+// bench's own that loads the reader into a frame LOADS times, cold, and posts back each load's
+// time from the frame's navigation to its first screen in the DOM with the font loaded, and the
+// files each load fetched.
+const PROBE = `<!doctype html><link rel="icon" href="data:,"><body style="margin:0">
+<iframe id="f" style="border:0;width:1024px;height:768px"></iframe><script>
+const frame = document.getElementById("f");
+const out = [];
+function load(i) {
+  if (i === ${LOADS}) {
+    fetch("/report", { method: "POST", body: JSON.stringify(out) });
+    return;
+  }
+  frame.onload = () => {
+    const w = frame.contentWindow;
+    const shown = () => {
+      const mark = w.performance.getEntriesByName("nightjar:screen")[0];
+      if (!mark) return setTimeout(shown, 2);
+      w.document.fonts.ready.then(() => {
+        const files = w.performance.getEntriesByType("resource");
+        const font = files.find((e) => e.name.includes("mono"));
+        out.push({ dom: mark.startTime, font: font ? font.responseEnd : 0 });
+        setTimeout(() => load(i + 1), 100);
+      });
+    };
+    shown();
+  };
+  frame.src = "./?load=" + i;
+}
+load(0);
+</script>`;
+
+const BROWSERS = {
+  chrome: ["/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+           "--user-data-dir=PROFILE"],
+  firefox: ["/usr/bin/firefox-esr", "-headless", "-no-remote", "-profile", "PROFILE"],
+  webkit: ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"],
+};
+
+async function probeIn(name) {
+  let report;
+  const posted = new Promise((resolve) => { report = resolve; });
+  const probe = await startServer(undefined, {
+    "/probe.html": PROBE,
+    "/report": (req, res) => {
+      let body = "";
+      req.on("data", (d) => { body += d; });
+      req.on("end", () => {
+        res.end("ok");
+        report(JSON.parse(body));
+      });
+    },
+  });
+  const profile = mkdtempSync(path.join(tmpdir(), "nightjar-bench-"));
+  const [command, ...args] = BROWSERS[name].map((a) => a.replace("PROFILE", profile));
+  const browserProcess = spawn(command, [...args, probe.url + "probe.html"], { stdio: "ignore" });
+  const limit = setTimeout(() => report(null), 60000);
+  const loads = await posted;
+  clearTimeout(limit);
+  browserProcess.kill();
+  await once(browserProcess, "exit");
+  rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  const files = probe.requests.filter((f) => !["/probe.html", "/report"].includes(f));
+  await probe.close();
+  if (!loads) throw new Error(`${name}: the probe page never reported`);
+  return { name, loads: loads.map((l) => Math.max(l.dom, l.font)), files };
 }
 
 // The page's main thread while the reader waits at the menu.
@@ -140,11 +217,19 @@ async function keyToScreen() {
 
 const weight = await pageWeight();
 const loads = [];
-for (let i = 0; i < LOADS; i++) loads.push(await firstScreen());
+for (let i = 0; i < LOADS; i++) loads.push(await firstScreen(i));
 const waiting = await idle();
 const keys = await keyToScreen();
 const version = await browser.version();
 await browser.close();
+
+// The first screen in every engine installed (WebKit needs an X server: make web-bench starts
+// Xvfb for it).
+const engines = [];
+for (const name of ["chrome", "firefox", "webkit"]) {
+  if (!existsSync(BROWSERS[name][0]) || (name === "webkit" && !process.env.DISPLAY)) continue;
+  engines.push(await probeIn(name));
+}
 await server.close();
 
 const kb = (n) => (n / 1024).toFixed(1) + " KiB";
@@ -179,3 +264,18 @@ row(`key to next screen in the DOM, laid out: median / worst (${keys.dom.length}
     `${ms(median(keys.dom))} / ${ms(Math.max(...keys.dom))}`, "< 16 ms");
 row("key to the start of the frame that shows it: median / worst",
     `${ms(median(keys.frame))} / ${ms(Math.max(...keys.frame))}`, "");
+
+// Each engine with no driver attached: the first screen, cold, and the downloads per load.
+const sizes = Object.fromEntries(weight.map((f) => [f.file, f.gzip]));
+console.log(`\nnavigation to the first screen (in the DOM, font loaded), cold, in a frame, ` +
+            `no driver attached (${LOADS} loads)`);
+console.log("engine".padEnd(10) + "first load".padStart(12) + "median".padStart(10) +
+            "worst after".padStart(13) + "files".padStart(10) + "gzip -9 / load".padStart(16) +
+            "  goal");
+for (const e of engines) {
+  const later = e.loads.slice(1);
+  const bytes = e.files.reduce((n, f) => n + (sizes[f] || 0), 0) / LOADS;
+  console.log(e.name.padEnd(10) + ms(e.loads[0]).padStart(12) + ms(median(later)).padStart(10) +
+              ms(Math.max(...later)).padStart(13) + `${e.files.length / LOADS}`.padStart(10) +
+              kb(bytes).padStart(16) + "  median <= 100 ms, each file once");
+}

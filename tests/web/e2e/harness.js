@@ -35,12 +35,16 @@ const TYPES = {
 // A static server for `dir` on 127.0.0.1, on a port the system picks, as any plain web server
 // would serve build/web; it keeps every request's path, so that a test can count downloads.
 // Nothing is kept in the browser's cache: every load of the page is a cold one. `extra` adds
-// pages of the tests' own, by path.
+// pages of the tests' own by path: their HTML, or a function that answers the request.
 export async function startServer(dir = webDir, extra = {}) {
   const requests = [];
   const server = createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
     requests.push(name);
+    if (typeof extra[name] === "function") {
+      extra[name](req, res);
+      return;
+    }
     if (name in extra) {
       res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
       res.end(extra[name]);
@@ -82,13 +86,15 @@ export const can = {
   devtools: browserName === "chrome",
 };
 
-export function launch() {
-  if (browserName === "webkit") return launchWebKit();
-  if (browserName === "firefox") {
-    return puppeteer.launch({ browser: "firefox", executablePath: executable, headless: true });
+export function launch(name = browserName) {
+  if (name === "webkit") return launchWebKit();
+  if (name === "firefox") {
+    return puppeteer.launch({ browser: "firefox", headless: true,
+                              executablePath: name === browserName ? executable
+                                                                   : "/usr/bin/firefox-esr" });
   }
   return puppeteer.launch({
-    executablePath: executable,
+    executablePath: name === browserName ? executable : "/usr/bin/chromium",
     headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions"],
   });
