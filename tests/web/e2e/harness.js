@@ -86,8 +86,10 @@ export const can = {
   devtools: browserName === "chrome",
 };
 
-export function launch(name = browserName) {
-  if (name === "webkit") return launchWebKit();
+// `density` is the pixel density the whole browser starts with; only WebKit needs it (the
+// others set it per page, with the viewport).
+export function launch(name = browserName, { density = 1 } = {}) {
+  if (name === "webkit") return launchWebKit({ density });
   if (name === "firefox") {
     return puppeteer.launch({ browser: "firefox", headless: true,
                               executablePath: name === browserName ? executable

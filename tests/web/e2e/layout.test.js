@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import {
-  FRAME_PAGE, expected, frameLayouts, framePage, launch, layout, misfit, openReader, startServer,
+  FRAME_PAGE, browserName, expected, frameLayouts, framePage, launch, layout, misfit, openReader, startServer,
   waitForScreen,
 } from "./harness.js";
 
@@ -30,31 +30,39 @@ async function reader(viewport = { width: 1024, height: 768 }) {
   return r;
 }
 
-test("the grid and its text fit the window at every width from 320 px, as large as fits",
-     async () => {
-  const { page, errors } = await openReader(browser, server.url + FRAME_PAGE.slice(1),
-                                            { viewport: { width: 1440, height: 1000 } });
-  // Every 8 px from 320 to 1392, tall enough that the width sets the size, and windows of
-  // common shapes, where the height does.
-  const sizes = [];
-  for (let width = 320; width <= 1392; width += 8) sizes.push([width, 900]);
-  sizes.push([1280, 800], [1024, 768], [1366, 768], [844, 390], [390, 844], [667, 375],
-             [1920 / 2, 1080 / 2], [800, 600], [320, 480]);
-  const wrong = [];
-  for (const l of await frameLayouts(page, sizes)) {
-    const problem = misfit(l);
-    if (problem) wrong.push(problem);
-    // A cell one pixel wider would not fit (or the cells are at their largest, 16 px).
-    const cell = (l.right - l.left) / 80;
-    const tall = (l.bottom - l.top) / cell;
-    if (!((cell + 1) * 80 > l.width - 16 || (cell + 1) * tall > l.height - 44 || cell >= 16)) {
-      wrong.push(`${l.width}x${l.height}: cells of ${cell} px leave room for larger ones`);
+for (const density of [1, 2]) {
+  test(`the grid and its text fit the window at every width from 320 px, as large as fits, ` +
+       `at ${density}x`, async () => {
+    // WebDriver classic sets no pixel density: WebKit at 2x is a browser started so.
+    const own = browserName === "webkit" && density !== 1 ? await launch("webkit", { density })
+                                                           : null;
+    const { page, errors } = await openReader(
+        own || browser, server.url + FRAME_PAGE.slice(1),
+        { viewport: { width: 800, height: 600, deviceScaleFactor: density } });
+    // Every 8 px from 320 to 1392, tall enough that the width sets the size, and windows of
+    // common shapes, where the height does.
+    const sizes = [];
+    for (let width = 320; width <= 1392; width += 8) sizes.push([width, 900]);
+    sizes.push([1280, 800], [1024, 768], [1366, 768], [844, 390], [390, 844], [667, 375],
+               [960, 540], [800, 600], [320, 480]);
+    const wrong = [];
+    for (const l of await frameLayouts(page, sizes)) {
+      const problem = misfit(l);
+      if (problem) wrong.push(problem);
+      // A cell one pixel wider would not fit (or the cells are at their largest, 16 px).
+      const cell = (l.right - l.left) / 80;
+      const tall = (l.bottom - l.top) / cell;
+      if (!((cell + 1) * 80 > l.width - 16 || (cell + 1) * tall > l.height - 44 || cell >= 16)) {
+        wrong.push(`${l.width}x${l.height}: cells of ${cell} px leave room for larger ones`);
+      }
     }
-  }
-  assert.deepEqual(wrong, []);
-  await page.close();
-  assert.deepEqual(errors, []);
-});
+    assert.deepEqual(wrong, []);
+    assert.equal(await page.evaluate(() => devicePixelRatio), density);
+    await page.close();
+    await own?.close();
+    assert.deepEqual(errors, []);
+  });
+}
 
 test("the page has nothing to scroll, in windows of a desktop's and a phone's shape",
      async () => {

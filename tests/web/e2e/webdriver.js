@@ -163,10 +163,13 @@ class Page {
   }
 }
 
-// WebKitWebDriver on a free port, and one MiniBrowser session through it.
-export async function launchWebKit() {
+// WebKitWebDriver on a free port, and one MiniBrowser session through it, its pixels `density`
+// device pixels to a CSS pixel (through GTK's scale, as on a high-density screen).
+export async function launchWebKit({ density = 1 } = {}) {
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "pipe"] });
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, GDK_SCALE: String(density) },
+  });
   let driverErrors = "";
   driver.stderr.on("data", (d) => { driverErrors += d; });
   const base = `http://127.0.0.1:${port}`;
