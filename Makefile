@@ -99,7 +99,8 @@ screenshots: web-tools
 	./tools/make-screenshots build/debug/tools/nightjar_screenshot docs/screenshots
 	node tools/web-screenshot.mjs docs/screenshots/web.png
 
-# The web edition: build/web holds index.html, nightjar.js, nightjar.wasm and the font. Needs
+# The web edition: build/web holds index.html, nightjar.js, nightjar.wasm, the font and issue.txt
+# (the issue as plain text, from the release build's reader). Needs
 # emscripten (with NODE_PATH set as Debian's package needs), fonttools and fonts-dejavu-core.
 export NODE_PATH ?= /usr/share/nodejs
 WEB_PORT ?= 8080
@@ -108,8 +109,9 @@ VERSION := $(shell grep -m1 -o 'nightjar VERSION [0-9.]*' CMakeLists.txt | cut -
 web:
 	emcmake cmake --preset wasm
 	cmake --build --preset wasm -j $(JOBS)
-	$(call preset,release,nightjar_web_glyphs)
-	./tools/make-web build/wasm build/release/tools/nightjar_web_glyphs build/web
+	$(call preset,release,nightjar_web_glyphs nightjar)
+	./tools/make-web build/wasm build/release/tools/nightjar_web_glyphs build/release/nightjar \
+	  build/web
 
 # Serves build/web on this machine only, as any static server would.
 web-serve: web

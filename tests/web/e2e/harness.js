@@ -29,7 +29,7 @@ export const LIMIT_MS = 10000;
 
 const TYPES = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-  ".woff2": "font/woff2", ".woff": "font/woff", ".txt": "text/plain; charset=utf-8",
+  ".woff2": "font/woff2", ".woff": "font/woff", ".txt": "text/plain",
 };
 
 // A static server for `dir` on 127.0.0.1, on a port the system picks, as any plain web server
@@ -88,17 +88,20 @@ export const can = {
 
 // `density` is the pixel density the whole browser starts with; only WebKit needs it (the
 // others set it per page, with the viewport).
-export function launch(name = browserName, { density = 1 } = {}) {
-  if (name === "webkit") return launchWebKit({ density });
+// `scripts: false` starts it with the page's scripts off.
+export function launch(name = browserName, { density = 1, scripts = true } = {}) {
+  if (name === "webkit") return launchWebKit({ density, scripts });
   if (name === "firefox") {
     return puppeteer.launch({ browser: "firefox", headless: true,
+                              extraPrefsFirefox: scripts ? {} : { "javascript.enabled": false },
                               executablePath: name === browserName ? executable
                                                                    : "/usr/bin/firefox-esr" });
   }
   return puppeteer.launch({
     executablePath: name === browserName ? executable : "/usr/bin/chromium",
     headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions"],
+    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
+           ...(scripts ? [] : ["--blink-settings=scriptEnabled=false"])],
   });
 }
 
@@ -285,6 +288,9 @@ function layoutNow(win = window) {
     textRight,
     scrollWidth: root.scrollWidth, scrollHeight: root.scrollHeight,
     below: document.getElementById("below").getBoundingClientRect().bottom,
+    // the visitor's line holds all its words
+    lineCut: document.getElementById("below").scrollHeight >
+             document.getElementById("below").clientHeight + 1,
   };
 }
 
@@ -326,5 +332,6 @@ export function misfit(l) {
   if (l.textRight > l.right + 0.5) out.push(`text ${l.textRight - l.right} px past the grid`);
   if (l.scrollWidth > l.width || l.scrollHeight > l.height) out.push("page scrolls");
   if (l.below > l.height) out.push("line below the grid outside");
+  if (l.lineCut) out.push("the line below the grid cut");
   return out.length ? `${l.width}x${l.height}: ${out.join(", ")} ${JSON.stringify(l)}` : "";
 }

@@ -104,8 +104,8 @@ test("the focus is drawn only when Tab brings it back to the grid", async () => 
   await r.page.keyboard.press("Enter");
   await r.page.keyboard.press("q");
   await waitForScreen(r.page, model.after["  q"], "the closing screen");
-  // The link below the grid, then back to the grid by Shift+Tab.
-  await r.page.evaluate(() => document.getElementById("again").focus());
+  // The first link below the grid, then back to the grid by Shift+Tab.
+  await r.page.evaluate(() => document.querySelector("#below a").focus());
   await r.page.keyboard.down("Shift");
   await r.page.keyboard.press("Tab");
   await r.page.keyboard.up("Shift");

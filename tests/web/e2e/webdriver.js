@@ -165,7 +165,8 @@ class Page {
 
 // WebKitWebDriver on a free port, and one MiniBrowser session through it, its pixels `density`
 // device pixels to a CSS pixel (through GTK's scale, as on a high-density screen).
-export async function launchWebKit({ density = 1 } = {}) {
+// `scripts: false` starts it with the page's scripts off (WebDriver's own still run).
+export async function launchWebKit({ density = 1, scripts = true } = {}) {
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, GDK_SCALE: String(density) },
@@ -180,7 +181,10 @@ export async function launchWebKit({ density = 1 } = {}) {
         method: "POST",
         headers: { "content-type": "application/json" },
         body: JSON.stringify({ capabilities: { alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
+          "webkitgtk:browserOptions": {
+            binary: MINIBROWSER,
+            args: ["--automation", ...(scripts ? [] : ["--enable-javascript=false"])],
+          },
         } } }),
       });
       created = (await r.json()).value;
