@@ -6,8 +6,8 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import {
-  browserName, can, expected, followLink, launch, layout, misfit, openReader, root, startServer,
-  waitForScreen,
+  browserName, can, expected, followLink, launch, layout, misfit, openReader, readScreen, root,
+  startServer, waitForScreen,
 } from "./harness.js";
 
 let server;
@@ -41,12 +41,12 @@ test("the line under the grid says what this is, the keys, and links the plain t
   assert.ok(colours.every((c) => ["rgb(170, 170, 170)", "rgb(255, 255, 255)"].includes(c)),
             colours.join(" "));
   // The plain text, as its link leads to it: the reader's --text, every glyph decoded right.
+  assert.deepEqual(r.errors, []);
   await followLink(r.page, 'a[href="issue.txt"]');
   const shown = await r.page.evaluate(() => document.body.textContent);
   assert.equal(shown.replace(/^\uFEFF/, ""), issueText);
+  // (The browser asks the server for an icon for the text: that is no error of the page's.)
   await r.page.close();
-  // Firefox asks for an icon for the text too.
-  assert.deepEqual(r.errors.filter((e) => !e.endsWith("/favicon.ico")), []);
 });
 
 test("on a touch screen the line says to tap the bar instead of the keys", {
@@ -112,3 +112,63 @@ function layoutOf(page) {
     lineCut: false,
   })));
 }
+
+const PHONE_UPRIGHT = { width: 390, height: 844, isMobile: true, hasTouch: true,
+                        deviceScaleFactor: 3 };
+const PHONE_SIDEWAYS = { ...PHONE_UPRIGHT, width: 844, height: 390, isLandscape: true };
+
+test("a phone held upright is told the issue reads best sideways; held sideways the grid " +
+     "takes the whole height, the line beside it", {
+  skip: !can.devtools && "touch emulation is Chromium's",
+}, async () => {
+  const up = await openReader(browser, server.url, { viewport: PHONE_UPRIGHT });
+  await waitForScreen(up.page, model.after[""], "the description screen");
+  assert.match(await lineText(up.page), /reads best held sideways/);
+  assert.equal(misfit(await layout(up.page)), "");
+  // Turned sideways.
+  await up.page.setViewport(PHONE_SIDEWAYS);
+  assert.doesNotMatch(await lineText(up.page), /sideways/);
+  const l = await layout(up.page);
+  assert.equal(misfit(l), "");
+  assert.ok(l.bottom - l.top >= 0.95 * l.height, `the grid is ${l.bottom - l.top} px high`);
+  const line = await up.page.evaluate(() => document.getElementById("below")
+      .getBoundingClientRect().left);
+  assert.ok(line >= l.right, "the line is not beside the grid");
+  await up.page.close();
+});
+
+test("zoomed in, a tap still lands on the cell under the finger", {
+  skip: !can.devtools && "zooming a page is the DevTools protocol's",
+}, async () => {
+  const menu = expected(["  "]).after["  "];
+  const article = expected(["  3"]).after["  3"];
+  const r = await openReader(browser, server.url, { viewport: PHONE_SIDEWAYS });
+  await waitForScreen(r.page, model.after[""], "the description screen");
+  await r.page.keyboard.press("Enter");
+  await r.page.keyboard.press("Enter");
+  await waitForScreen(r.page, menu, "the menu");
+  const row = menu.findIndex((l) => l.includes("[ 3 - ")) + 1;
+  // The page may be zoomed: nothing in its viewport forbids it.
+  const viewport = await r.page.$eval('meta[name="viewport"]', (m) => m.content);
+  assert.doesNotMatch(viewport, /user-scalable\s*=\s*(no|0)|maximum-scale\s*=\s*1(\.0*)?\b/);
+  // Zoomed in as a pinch does (headless Chromium pans no pinch of its own), by 1.25 from the
+  // top left, which keeps the article rows on the screen.
+  const cdp = await r.page.createCDPSession();
+  await cdp.send("Emulation.setPageScaleFactor", { pageScaleFactor: 1.25 });
+  assert.equal(await r.page.evaluate(() => visualViewport.scale), 1.25);
+  // A tap on the article's row, where the zoomed screen shows it, opens it.
+  // The row's place in the page, which the protocol's touch points are given in (it maps them
+  // through the zoom as the screen does a finger's).
+  const finger = await r.page.evaluate((row) => {
+    const box = document.getElementById("screen").getBoundingClientRect();
+    return { x: box.left + 0.3 * box.width, y: box.top + (row - 0.5) * box.height / 25 };
+  }, row);
+  const seen = await r.page.evaluate(() => ({ width: visualViewport.width,
+                                              height: visualViewport.height }));
+  assert.ok(finger.x < seen.width && finger.y < seen.height,
+            `the row is off the zoomed screen: ${JSON.stringify([finger, seen])}`);
+  await r.page.touchscreen.tap(finger.x, finger.y);
+  await waitForScreen(r.page, article, "article 3 after a tap on the zoomed menu");
+  await r.page.close();
+  assert.deepEqual(r.errors, []);
+});
