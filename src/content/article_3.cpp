@@ -14,10 +14,14 @@ using reader::kEmptyRow;
 using reader::plainRow;
 using reader::operator""_cp437;
 
+constexpr reader::Row blockLetters(std::string_view text) {
+  return reader::decoration(plainRow(text), "chaos in america, in block letters");
+}
+
 // The premise in its box, with the first two days beside it. Both timelines start from here, so
 // the eight rows are stored once and shown on pages 1 and 3.
 constexpr std::array<reader::Row, 8> kSituation = {
-    plainRow("┌────────────────────────────────────┐"_cp437),
+    reader::decoration(plainRow("┌────────────────────────────────────┐"_cp437)),
     plainRow(
         "│Situation: armed militias give the  │ DAY 01:  the government does nothing, and"_cp437),
     plainRow(
@@ -33,10 +37,10 @@ constexpr std::array<reader::Row, 8> kSituation = {
 
 constexpr auto kPage1 = reader::rows(
     kSingleSpaceRow, reader::kHeaderBlock<"chaos in america", "steelmagnet">, kEmptyRow,
-    // The title in block letters.
-    plainRow("          [~~ | | [~] [~] [~~   | |\\ |   [~] [~|~] [~~ [~] | [~~ [~]"),
-    plainRow("          [   |=| [=] [ ] [__   | | \\|   [=] [ | ] [== [~\\ | [   [=]"),
-    plainRow("          [__ | | [ ] [_] __]   | |  |   [ ] [ | ] [__ [ \\ | [__ [ ]"),
+    // The title in block letters, heard as what it is.
+    blockLetters("          [~~ | | [~] [~] [~~   | |\\ |   [~] [~|~] [~~ [~] | [~~ [~]"),
+    blockLetters("          [   |=| [=] [ ] [__   | | \\|   [=] [ | ] [== [~\\ | [   [=]"),
+    blockLetters("          [__ | | [ ] [_] __]   | |  |   [ ] [ | ] [__ [ \\ | [__ [ ]"),
     plainRow("              a thought experiment: the downfall of the u.s. of a."), kEmptyRow,
     kSituation,
     // The first timeline goes on after the two days beside the box.
@@ -73,8 +77,8 @@ constexpr auto kPage3 = reader::rows(
     kEmptyRow, plainRow("         back to regroup. the militias hold a region of their own."),
     kEmptyRow,
     plainRow("and that is the end of timeline one. two weeks and change, that's all it takes."),
-    plainRow(
-        "·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙"_cp437),
+    reader::decoration(plainRow(
+        "·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙·∙"_cp437)),
     // The second timeline: the same start, a different turn on day 03.
     kSituation,
     plainRow("DAY 03:  a patrol chases a group of people back over the line and keeps on"),

@@ -106,7 +106,7 @@ constexpr auto kPage4 = reader::rows(
     kEmptyRow,
     plainRow(" later.."),
     plainRow("                copperlynxE"),
-    plainRow("                [GRiT│zAP!]"_cp437),
+    reader::spokenAs(plainRow("                [GRiT│zAP!]"_cp437), "GRiT, zAP!"),
     kEmptyRow,
     reader::parenNote("this text originally submitted for FLuXuS emag"));
 

@@ -72,7 +72,8 @@ constexpr auto kPage3 = reader::rows(
     plainRow(" the worse the better. send them in and we will print the best ones in the next"),
     plainRow(" issue of krv. so write them up and mail them to the mag or to me. addresses:"),
     plainRow(" krv@example.com for the mag, or wombat@example.org for me personally."),
-    kSingleSpaceRow, plainRow(" w■o■m■b■a■t"_cp437), plainRow("   ├k─r─v┤"_cp437), kEmptyRow,
+    kSingleSpaceRow, reader::spokenAs(plainRow(" w■o■m■b■a■t"_cp437), "wombat"),
+    reader::spokenAs(plainRow("   ├k─r─v┤"_cp437), "krv"), kEmptyRow,
     reader::parenNote("this text originally submitted for KRV emag"));
 
 constexpr reader::Page kPages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),

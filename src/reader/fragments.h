@@ -32,6 +32,22 @@ constexpr Row plainRow(std::string_view text) {
   return makeRow({TextRun{kNoColour, text}});
 }
 
+// A row that is only decoration: a screen reader hears its name instead, once for a block of
+// rows with the same name, or nothing at all for a rule or a row of dots (no name).
+constexpr Row decoration(Row row, std::string_view name = {}) {
+  row.speech = {console::RowSpeech::Kind::Decoration, name};
+  return row;
+}
+
+// The name a screen reader hears for the NiGHTJaR logo, in whichever lettering a screen draws it.
+inline constexpr std::string_view kLogoName = "NiGHTJaR logo";
+
+// A row whose words sit in decoration: a screen reader hears the words alone.
+constexpr Row spokenAs(Row row, std::string_view words) {
+  row.speech = {console::RowSpeech::Kind::Words, words};
+  return row;
+}
+
 // A bare line end that leaves the colour in force alone.
 inline constexpr Row kEmptyRow = plainRow(kEmptyText);
 
@@ -90,14 +106,14 @@ inline constexpr std::string_view kAuthorRow{detail::AuthorTexts<Author>::row.da
                                              detail::AuthorTexts<Author>::row.size()};
 
 // An article's four header rows: a frame of "%" exactly as wide as the title row, the author,
-// the title and the same frame again.
+// the title and the same frame again (heard as nothing: it is a rule).
 template <FixedString Title, FixedString Author>
 inline constexpr std::array<Row, 4> kHeaderBlock = [] {
   using T = detail::HeaderTexts<Title>;
   const std::string_view frame{T::frame.data(), T::frame.size()};
   const std::string_view title{T::title.data(), T::title.size()};
-  return std::array<Row, 4>{plainRow(frame), plainRow(kAuthorRow<Author>), plainRow(title),
-                            plainRow(frame)};
+  return std::array<Row, 4>{decoration(plainRow(frame)), plainRow(kAuthorRow<Author>),
+                            plainRow(title), decoration(plainRow(frame))};
 }();
 
 namespace detail {

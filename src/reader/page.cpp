@@ -14,6 +14,7 @@ void drawRun(console::TextScreen& screen, const TextRun& run) {
 }
 
 void drawRow(console::TextScreen& screen, const Row& row) {
+  screen.setRowSpeech(row.speech);
   for (const TextRun& run : row.view()) drawRun(screen, run);
 }
 

@@ -29,6 +29,7 @@ inline constexpr std::size_t kMaxRunsPerRow = 4;
 struct Row {
   std::array<TextRun, kMaxRunsPerRow> runs{};
   std::size_t count = 0;
+  console::RowSpeech speech{};  // how a screen reader hears it, where not as shown
 
   [[nodiscard]] constexpr std::span<const TextRun> view() const { return {runs.data(), count}; }
 };

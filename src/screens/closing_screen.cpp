@@ -16,12 +16,13 @@ constexpr std::string_view kRule = "---";
 
 constexpr auto kRows = reader::rows(
     reader::fadeInLead("Some closing thawts from us at NiGHTJaR:"),
-    makeRow({TextRun{console::kDarkGrey, kRule}}),
+    reader::decoration(makeRow({TextRun{console::kDarkGrey, kRule}})),
     makeRow(
         {TextRun{console::kLightGrey,
                  " `i tried to hack the gibson once, but it turned out to be my mama's sewing"}}),
     plainRow(" machine. now the curtains are encrypted and nobody can open them. later!`"),
-    plainRow("          -copperlynxE"), makeRow({TextRun{console::kDarkGrey, kRule}}),
+    plainRow("          -copperlynxE"),
+    reader::decoration(makeRow({TextRun{console::kDarkGrey, kRule}})),
     reader::fadeInLead("See ya next issue, buh-bye! Latah! ;);)"));
 
 constexpr reader::Page kClosing = reader::pageOf(kRows);

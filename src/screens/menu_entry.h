@@ -52,6 +52,27 @@ constexpr std::array<char, kEntryWidth> menuEntryText(const MenuItem& item) {
   return out;
 }
 
+// What a screen reader hears for an entry: "3 - chaos in america, steelmagnet", without the
+// decoration and the dots.
+inline constexpr std::size_t kEntryWordsMax = 1 + kEntrySeparator.size() + kEntryFieldWidth + 2;
+struct EntryWords {
+  std::array<char, kEntryWordsMax> text{};
+  std::size_t size = 0;
+  [[nodiscard]] constexpr std::string_view view() const { return {text.data(), size}; }
+};
+constexpr EntryWords menuEntryWords(const MenuItem& item) {
+  EntryWords out;
+  auto put = [&](std::string_view text) {
+    for (char c : text) out.text[out.size++] = c;
+  };
+  put(item.key);
+  put(kEntrySeparator);
+  put(item.title);
+  put(", ");
+  put(item.author);
+  return out;
+}
+
 inline constexpr std::array<MenuItem, 6> kMenuItems = {{
     {"1", "intro. to nightjar", "copperlynxE"},
     {"2", "intahvyoo with cl", "copperlynxE"},

@@ -39,9 +39,13 @@ constexpr std::string_view kBanner8Right =
 template <std::size_t I>
 inline constexpr std::array<char, kEntryWidth> kEntryText = menuEntryText(kMenuItems[I]);
 
+template <std::size_t I>
+inline constexpr EntryWords kEntryWords = menuEntryWords(kMenuItems[I]);
+
 template <std::size_t... I>
 constexpr std::array<reader::Row, sizeof...(I)> entryRows(std::index_sequence<I...>) {
-  return {plainRow(std::string_view(kEntryText<I>.data(), kEntryWidth))...};
+  return {reader::spokenAs(plainRow(std::string_view(kEntryText<I>.data(), kEntryWidth)),
+                           kEntryWords<I>.view())...};
 }
 
 // An original verse, laid out ragged the way a lyric sheet would be.
@@ -57,13 +61,19 @@ constexpr std::string_view kQuote5 =
     "     so turn it up and let it ring till the morning finds us, that's okay.`";
 constexpr std::string_view kQuoteSource = "                              NEVERMIND. ";
 
+// A screen reader hears the dots as nothing and the letters as the logo.
+constexpr reader::Row logo(reader::Row row) {
+  return reader::decoration(row, reader::kLogoName);
+}
+
 constexpr auto kRows = reader::rows(
-    makeRow({TextRun{console::kDarkGrey, kBannerCap}}), plainRow(kBannerCap),
-    makeRow({TextRun{console::kBlue, kBanner3}}), plainRow(kBanner4),
-    makeRow({TextRun{console::kLightBlue, kBanner5}}), plainRow(kBanner6),
-    makeRow({TextRun{console::kBrightWhite, kBanner7}}),
-    makeRow({TextRun{console::kBrightWhite, kBanner8Left}, TextRun{console::kDarkGrey, kBannerTag},
-             TextRun{console::kBrightWhite, kBanner8Right}}),
+    reader::decoration(makeRow({TextRun{console::kDarkGrey, kBannerCap}})),
+    reader::decoration(plainRow(kBannerCap)), logo(makeRow({TextRun{console::kBlue, kBanner3}})),
+    logo(plainRow(kBanner4)), logo(makeRow({TextRun{console::kLightBlue, kBanner5}})),
+    logo(plainRow(kBanner6)), logo(makeRow({TextRun{console::kBrightWhite, kBanner7}})),
+    logo(makeRow({TextRun{console::kBrightWhite, kBanner8Left},
+                  TextRun{console::kDarkGrey, kBannerTag},
+                  TextRun{console::kBrightWhite, kBanner8Right}})),
     makeRow({TextRun{console::kLightGrey, reader::kEmptyText}}),
     entryRows(std::make_index_sequence<kMenuItems.size()>{}), kEmptyRow, plainRow(kQuote1),
     plainRow(kQuote2), plainRow(kQuote3), plainRow(kQuote4), plainRow(kQuote5),

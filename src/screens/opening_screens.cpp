@@ -55,17 +55,27 @@ constexpr std::array<char, kTeaserWidth> teaserText(std::string_view teaser) {
 template <std::size_t I>
 inline constexpr std::array<char, kTeaserWidth> kTeaserText = teaserText(kTeasers[I]);
 
+// A screen reader hears each teaser without the box's stars.
 template <std::size_t... I>
 constexpr std::array<reader::Row, sizeof...(I)> teaserRows(std::index_sequence<I...>) {
-  return {plainRow(std::string_view(kTeaserText<I>.data(), kTeaserWidth))...};
+  return {reader::spokenAs(plainRow(std::string_view(kTeaserText<I>.data(), kTeaserWidth)),
+                           kTeasers[I])...};
+}
+
+// The logo is heard as its name, the texture under it and the box's edges as nothing.
+constexpr reader::Row logo(std::string_view text) {
+  return reader::decoration(plainRow(text), reader::kLogoName);
+}
+constexpr reader::Row ornament(std::string_view text) {
+  return reader::decoration(plainRow(text));
 }
 
 // The very first output is a bare line end, drawn in whatever colour the screen starts with.
 constexpr auto kDescriptionRows = reader::rows(
-    kEmptyRow, reader::fadeInLead("FiLE_iD.DiZ By: copperlynxE"), plainRow(kLogo1),
-    plainRow(kLogo2), plainRow(kLogo3), plainRow(kLogo4), plainRow(kLogo5), plainRow(kTexture1),
-    plainRow(kTexture2), plainRow(kTexture3), plainRow(kIssueDate), plainRow(kBoxEdge),
-    teaserRows(std::make_index_sequence<kTeasers.size()>{}), plainRow(kBoxEdge), kEmptyRow);
+    kEmptyRow, reader::fadeInLead("FiLE_iD.DiZ By: copperlynxE"), logo(kLogo1), logo(kLogo2),
+    logo(kLogo3), logo(kLogo4), logo(kLogo5), ornament(kTexture1), ornament(kTexture2),
+    ornament(kTexture3), plainRow(kIssueDate), ornament(kBoxEdge),
+    teaserRows(std::make_index_sequence<kTeasers.size()>{}), ornament(kBoxEdge), kEmptyRow);
 constexpr reader::Page kDescription = reader::pageOf(kDescriptionRows);
 
 // ---- The poem screen ----

@@ -14,11 +14,12 @@
 #include "reader/flow.h"
 #include "reader/prompts.h"
 #include "web/screen_markup.h"
+#include "web/spoken_text.h"
 #include "web/web_keyboard.h"
 
 // clang-format off
-EM_JS(void, nightjarPresent, (const char* markup, int length), {
-  Module.nightjarPage.present(UTF8ToString(markup, length));
+EM_JS(void, nightjarPresent, (const char* markup, int length, const char* spoken, int spokenLength), {
+  Module.nightjarPage.present(UTF8ToString(markup, length), UTF8ToString(spoken, spokenLength));
 });
 EM_ASYNC_JS(void, nightjarWaitForInput, (), {
   await new Promise(function(resolve) { Module.nightjarPage.wake = resolve; });
@@ -38,7 +39,9 @@ class BrowserPage : public nightjar::web::Page {
     if (screen.generation() == shown_) return;
     shown_ = screen.generation();
     const std::string markup = nightjar::web::screenMarkup(screen);
-    nightjarPresent(markup.data(), static_cast<int>(markup.size()));
+    const std::string spoken = nightjar::web::spokenText(screen);
+    nightjarPresent(markup.data(), static_cast<int>(markup.size()), spoken.data(),
+                    static_cast<int>(spoken.size()));
   }
   void waitForInput() override { nightjarWaitForInput(); }
 

@@ -1,5 +1,6 @@
 // What the browser tests expect the page to show, worked out in-process with the same flow and
-// content the page runs: a JSON object with every wait's screen of a whole read-through, and
+// content the page runs: a JSON object with every wait's screen of a whole read-through (and
+// what the page's live region says for it), and
 // the screen after each key sequence given as an argument. Each screen is its 25 rows in the
 // golden files' form (tests/support/screen_snapshot.h), so one comparison serves both.
 //
@@ -13,6 +14,7 @@
 #include "e2e/expected_screen.h"
 #include "support/read_through.h"
 #include "support/screen_snapshot.h"
+#include "web/spoken_text.h"
 
 namespace {
 
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
   const std::vector<nightjar::testing::Step> steps = nightjar::testing::readThrough();
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (i != 0) out += ",";
-    out += "{\"key\":" + json(steps[i].key) + ",\"screen\":" + rows(steps[i].screen) + "}";
+    out += "{\"key\":" + json(steps[i].key) + ",\"screen\":" + rows(steps[i].screen) +
+           ",\"spoken\":" + json(nightjar::web::spokenText(steps[i].screen)) + "}";
   }
   out += "],\"after\":{";
   for (int i = 1; i < argc; ++i) {

@@ -15,15 +15,6 @@
   var ready = false;
   var early = [];  // keys pressed before the reader was loaded, for its first waits
 
-  function screenWords() {
-    var lines = [];
-    for (var i = 0; i < rows.length; i++) {
-      var line = rows[i].textContent.trim();
-      if (line) lines.push(line);
-    }
-    return lines.join("\n");
-  }
-
   function wake() {
     var resume = page.wake;
     page.wake = null;
@@ -32,8 +23,9 @@
 
   var page = {
     wake: null,
-    // The reader's screen, one row of spans per line; only the rows that changed are redrawn.
-    present: function (markup) {
+    // The reader's screen, one row of spans per line (only the rows that changed are redrawn),
+    // and its words as a screen reader hears them, the decoration left out or named.
+    present: function (markup, words) {
       var lines = markup.split("\n");
       for (var i = 0; i < lines.length && i < rows.length; i++) {
         if (shown[i] !== lines[i]) {
@@ -41,7 +33,6 @@
           shown[i] = lines[i];
         }
       }
-      var words = screenWords();
       // The same screen again (the menu after an article) is news too: empty the region first.
       if (words === said) spoken.textContent = "";
       spoken.textContent = words;

@@ -234,7 +234,18 @@ export async function scheduledWhile(page, ms) {
 // Follows a link and waits for the page it leads to.
 export async function followLink(page, selector) {
   if (browserName === "webkit") {
-    await page.click(selector);  // WebDriver's click waits for the navigation it starts
+    // WebDriver's click may come back before the new page is in: wait for a document without
+    // the old one's mark.
+    await page.evaluate(() => { window.__nightjarLeaving = true; });
+    await page.click(selector);
+    for (let tries = 0; ; tries++) {
+      const arrived = await page.evaluate(() => !window.__nightjarLeaving &&
+                                                document.readyState === "complete")
+          .catch(() => false);
+      if (arrived) break;
+      if (tries > 200) throw new Error(`following ${selector} led nowhere`);
+      await new Promise((resolve) => setTimeout(resolve, 25));
+    }
   } else {
     await Promise.all([page.waitForNavigation(), page.click(selector)]);
   }

@@ -78,9 +78,21 @@ test("a whole read-through shows the model's screen at every wait", async () => 
   const r = await reader();
   const steps = model.readThrough;
   assert.ok(steps.length > 20);
+  // Every announcement the live region makes from here on.
+  await r.page.evaluate(() => {
+    window.__said = [];
+    const region = document.getElementById("spoken");
+    new MutationObserver(() => {
+      if (region.textContent) window.__said.push(region.textContent);
+    }).observe(region, { childList: true, characterData: true, subtree: true });
+  });
   for (const [i, step] of steps.entries()) {
     await type(r.page, step.key);
     await waitForScreen(r.page, step.screen, `step ${i} (after ${JSON.stringify(step.key)})`);
+    // Each new screen is announced once, in the words the model hears for it.
+    const said = await r.page.evaluate(() => window.__said.splice(0));
+    assert.deepEqual(said, i === 0 ? [] : [step.spoken], `the announcements of step ${i}`);
+    assert.equal(await r.page.$eval("#spoken", (e) => e.textContent), step.spoken);
   }
   // After Q the closing screen stays, and the link below the grid starts again.
   assert.equal(await r.page.evaluate(() => document.getElementById("again").hidden), false);
