@@ -31,6 +31,7 @@
         if (shown[i] !== lines[i]) {
           rows[i].innerHTML = lines[i];
           shown[i] = lines[i];
+          pc.drawRow(i);
         }
       }
       // The same screen again (the menu after an article) is news too: empty the region first.
@@ -129,6 +130,129 @@
     }
     wake();
   });
+  // The PC look: the grid's cells drawn again on a canvas in the VGA's own 9x16 dots, from the
+  // PC font (nightjar-vga.bin, fetched only once the visitor asks for it), at the largest whole
+  // number of device pixels a dot that fits the window; the choice is remembered.
+  var pc = (function () {
+    var root = document.documentElement;
+    var canvas = document.getElementById("dots");
+    var button = document.getElementById("look");
+    var PALETTE = ["#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500",
+                   "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF",
+                   "#FFFF55", "#FFFFFF"].map(function (hex) {
+      var n = parseInt(hex.slice(1), 16);  // as the canvas holds it: R, G, B, A in byte order
+      return (0xFF000000 | ((n & 0xFF) << 16) | (n & 0xFF00) | (n >> 16)) >>> 0;
+    });
+    var wanted = !!Module.nightjarVga;
+    var fetched = Module.nightjarVga || null;
+    var glyphs = null;  // 16 bytes a glyph, in code page 437's order
+    var byteOf = null;  // a shown character's code page 437 byte
+    var scale = 0;      // device pixels a dot; 0 while the PC look is off
+
+    function remember() {
+      try {
+        localStorage.setItem("nightjar-look", wanted ? "pc" : "smooth");
+      } catch (e) { /* a browser that keeps nothing: the choice lasts this visit */ }
+    }
+
+    function load() {
+      if (!fetched) fetched = fetch("nightjar-vga.bin");
+      fetched.then(function (response) {
+        if (!response.ok) throw new Error("nightjar-vga.bin: HTTP " + response.status);
+        return response.arrayBuffer();
+      }).then(function (font) {
+        glyphs = new Uint8Array(font, 0, 4096);
+        var points = new DataView(font, 4096, 512);
+        byteOf = new Map();
+        for (var i = 0; i < 256; i++) {
+          var b = (i + 0x20) & 0xFF;  // a blank is byte 0x20, not 0x00
+          var ch = String.fromCharCode(points.getUint16(b * 2, true));
+          if (!byteOf.has(ch)) byteOf.set(ch, b);
+        }
+        apply();
+      }, function () {
+        wanted = false;
+        apply();
+      });
+    }
+
+    // The largest whole number of device pixels a dot at which the 720x400 dots fit where the
+    // grid goes (0 if not even one does: then the page keeps its own look), up to 18 CSS pixels
+    // a cell.
+    function fit() {
+      var ratio = window.devicePixelRatio || 1;
+      var rem = parseFloat(getComputedStyle(root).fontSize) || 16;
+      var beside = matchMedia("(orientation:landscape) and (max-height:30rem)").matches;
+      var width = innerWidth - (beside ? 9 : 1) * rem;
+      var height = innerHeight - (beside ? 0 : 2.75) * rem;
+      return Math.max(0, Math.floor(Math.min(width * ratio / 720, height * ratio / 400,
+                                             18 * ratio / 9) + 1e-6));
+    }
+
+    function apply() {
+      button.textContent = wanted ? "smooth font" : "PC font";
+      var s = wanted && glyphs ? fit() : 0;
+      if (s !== scale) {
+        scale = s;
+        root.classList.toggle("pc", s > 0);
+        if (s > 0) {
+          root.style.setProperty("--dot", s / (window.devicePixelRatio || 1) + "px");
+          canvas.width = 720 * s;
+          canvas.height = 400 * s;
+          for (var r = 0; r < rows.length; r++) drawRow(r);
+        }
+      }
+    }
+
+    // One row of cells, from the grid's spans: the glyph's 8 dots a line and, as the VGA does,
+    // a ninth copied from the eighth for the line-drawing bytes 0xC0 to 0xDF, blank otherwise.
+    function drawRow(r) {
+      if (!scale) return;
+      var s = scale;
+      var context = canvas.getContext("2d");
+      var image = context.createImageData(720 * s, 16 * s);
+      var dots = new Uint32Array(image.data.buffer);
+      var width = 720 * s;
+      var column = 0;
+      var spans = rows[r].children;
+      for (var k = 0; k < spans.length; k++) {
+        var m = /f(\d+)(?: b(\d+))?/.exec(spans[k].className) || [];
+        var fg = PALETTE[Number(m[1] || 7)];
+        var bg = PALETTE[Number(m[2] || 0)];
+        for (var ch of spans[k].textContent) {
+          var b = byteOf.has(ch) ? byteOf.get(ch) : 0x3F;
+          var line = b >= 0xC0 && b <= 0xDF;
+          for (var y = 0; y < 16; y++) {
+            var bits = glyphs[b * 16 + y];
+            for (var x = 0; x < 9; x++) {
+              var on = x < 8 ? bits & (0x80 >> x) : line && bits & 1;
+              var colour = on ? fg : bg;
+              var at = (y * s) * width + (column * 9 + x) * s;
+              for (var dy = 0; dy < s; dy++) dots.fill(colour, at + dy * width, at + dy * width + s);
+            }
+          }
+          column++;
+        }
+      }
+      context.putImageData(image, 0, r * 16 * s);
+    }
+
+    button.hidden = false;
+    button.addEventListener("click", function () {
+      wanted = !wanted;
+      remember();
+      if (wanted && !glyphs) load();
+      apply();
+      grid.focus();
+    });
+    window.addEventListener("resize", function () {
+      if (wanted) apply();
+    });
+    if (wanted) load();
+    apply();
+    return { drawRow: drawRow };
+  })();
+
   // The focus is drawn only when a key brought it to the grid (Tab from the link, after the end;
   // WebKitGTK names Shift+Tab "Unidentified"): not at load, nor after a click.
   var byKeys = false;

@@ -7,6 +7,7 @@ import { execFileSync } from "node:child_process";
 import { once } from "node:events";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { inflateSync } from "node:zlib";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
@@ -345,4 +346,60 @@ export function misfit(l) {
   if (l.below > l.height) out.push("line below the grid outside");
   if (l.lineCut) out.push("the line below the grid cut");
   return out.length ? `${l.width}x${l.height}: ${out.join(", ")} ${JSON.stringify(l)}` : "";
+}
+
+// A PNG as the browsers' screenshots come (8 bits a channel, RGB or RGBA, not interlaced):
+// { width, height, rgb(x, y) } with rgb giving [r, g, b].
+export function decodePng(png) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString("ascii", at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const [depth, colour, , , interlace] = body.subarray(8, 13);
+      channels = { 2: 3, 6: 4 }[colour];
+      if (depth !== 8 || !channels || interlace) throw new Error("an unusual PNG");
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const left = i >= channels ? pixels[y * stride + i - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+      const corner = y > 0 && i >= channels ? pixels[(y - 1) * stride + i - channels] : 0;
+      let p = line[i];
+      if (filter === 1) p += left;
+      else if (filter === 2) p += up;
+      else if (filter === 3) p += (left + up) >> 1;
+      else if (filter === 4) {
+        const e = left + up - corner;
+        const [a, b, c] = [Math.abs(e - left), Math.abs(e - up), Math.abs(e - corner)];
+        p += a <= b && a <= c ? left : b <= c ? up : corner;
+      }
+      pixels[y * stride + i] = p & 0xFF;
+    }
+  }
+  return {
+    width, height,
+    rgb: (x, y) => [...pixels.subarray((y * width + x) * channels, (y * width + x) * channels + 3)],
+  };
+}
+
+// The viewport as the screen shows it, decoded.
+export async function screenshot(page) {
+  return decodePng(Buffer.from(await page.screenshot({ encoding: "binary" })));
 }

@@ -98,9 +98,11 @@ class Page {
   }
 
   on() {}
-  async screenshot({ path }) {
-    const png = await this.session.send("GET", "/screenshot");
-    writeFileSync(path, Buffer.from(png, "base64"));
+  // The viewport as a PNG: written to `path`, or handed back.
+  async screenshot({ path } = {}) {
+    const png = Buffer.from(await this.session.send("GET", "/screenshot"), "base64");
+    if (path) writeFileSync(path, png);
+    return png;
   }
   async goto(url) {
     await this.session.send("POST", "/url", { url });
