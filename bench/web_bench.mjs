@@ -142,13 +142,20 @@ async function probeIn(name) {
   });
   const profile = mkdtempSync(path.join(tmpdir(), "nightjar-bench-"));
   const [command, ...args] = BROWSERS[name].map((a) => a.replace("PROFILE", profile));
-  const browserProcess = spawn(command, [...args, probe.url + "probe.html"], { stdio: "ignore" });
+  // In a process group of its own, so that its helpers end with it.
+  const browserProcess = spawn(command, [...args, probe.url + "probe.html"],
+                               { stdio: "ignore", detached: true });
   const limit = setTimeout(() => report(null), 60000);
   const loads = await posted;
   clearTimeout(limit);
-  browserProcess.kill();
-  await once(browserProcess, "exit");
-  rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  const exited = once(browserProcess, "exit");
+  process.kill(-browserProcess.pid, "SIGTERM");
+  await exited;
+  try {
+    rmSync(profile, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+  } catch (e) {
+    console.error(`web-bench: left ${profile}: ${e.message}`);
+  }
   const files = probe.requests.filter((f) => !["/probe.html", "/report"].includes(f));
   await probe.close();
   if (!loads) throw new Error(`${name}: the probe page never reported`);
@@ -183,10 +190,15 @@ async function idle() {
 // Key to the next complete screen: from the key event's time stamp until the reader's screen is
 // in the DOM and laid out (the bench wraps the page's present to force the layout and time it),
 // and until the next frame begins (the bench's own frame callback; frames come at 60 Hz).
-async function keyToScreen() {
+// With `pc` in the PC look, whose canvas the page draws as it presents.
+async function keyToScreen({ pc = false } = {}) {
   const { page } = await openReader(browser, server.url);
   const steps = model.readThrough;
   await waitForScreen(page, steps[0].screen, "the first screen");
+  await page.evaluate((look) => localStorage.setItem("nightjar-look", look), pc ? "pc" : "smooth");
+  await page.reload();
+  await waitForScreen(page, steps[0].screen, "the first screen");
+  if (pc) await page.waitForFunction(() => document.documentElement.classList.contains("pc"));
   await page.evaluate(() => {
     window.__keys = [];
     const grid = document.getElementById("screen");
@@ -220,6 +232,7 @@ const loads = [];
 for (let i = 0; i < LOADS; i++) loads.push(await firstScreen(i));
 const waiting = await idle();
 const keys = await keyToScreen();
+const pcKeys = await keyToScreen({ pc: true });
 const version = await browser.version();
 await browser.close();
 
@@ -264,6 +277,8 @@ row(`key to next screen in the DOM, laid out: median / worst (${keys.dom.length}
     `${ms(median(keys.dom))} / ${ms(Math.max(...keys.dom))}`, "< 16 ms");
 row("key to the start of the frame that shows it: median / worst",
     `${ms(median(keys.frame))} / ${ms(Math.max(...keys.frame))}`, "");
+row("the same in the PC look, laid out and its dots drawn: median / worst",
+    `${ms(median(pcKeys.dom))} / ${ms(Math.max(...pcKeys.dom))}`, "< 16 ms");
 
 // Each engine with no driver attached: the first screen, cold, and the downloads per load.
 const sizes = Object.fromEntries(weight.map((f) => [f.file, f.gzip]));

@@ -148,6 +148,8 @@
     var glyphs = null;  // 16 bytes a glyph, in code page 437's order
     var byteOf = null;  // a shown character's code page 437 byte
     var scale = 0;      // device pixels a dot; 0 while the PC look is off
+    var strip = null;   // one row of cells' dots, drawn and put on the canvas
+    var dots = null;
 
     function remember() {
       try {
@@ -205,14 +207,16 @@
     }
 
     // One row of cells, from the grid's spans: the glyph's 8 dots a line and, as the VGA does,
-    // a ninth copied from the eighth for the line-drawing bytes 0xC0 to 0xDF, blank otherwise.
+    // a ninth copied from the eighth for the line-drawing bytes 0xC0 to 0xDF, blank otherwise
+    // (the glyph's line shifted left, its last dot repeated or not).
     function drawRow(r) {
       if (!scale) return;
       var s = scale;
-      var context = canvas.getContext("2d");
-      var image = context.createImageData(720 * s, 16 * s);
-      var dots = new Uint32Array(image.data.buffer);
       var width = 720 * s;
+      if (!strip || strip.width !== width) {
+        strip = canvas.getContext("2d").createImageData(width, 16 * s);
+        dots = new Uint32Array(strip.data.buffer);
+      }
       var column = 0;
       var spans = rows[r].children;
       for (var k = 0; k < spans.length; k++) {
@@ -221,20 +225,23 @@
         var bg = PALETTE[Number(m[2] || 0)];
         for (var ch of spans[k].textContent) {
           var b = byteOf.has(ch) ? byteOf.get(ch) : 0x3F;
-          var line = b >= 0xC0 && b <= 0xDF;
+          var ninth = b >= 0xC0 && b <= 0xDF ? 1 : 0;
           for (var y = 0; y < 16; y++) {
-            var bits = glyphs[b * 16 + y];
+            var bits = (glyphs[b * 16 + y] << 1) | (ninth & glyphs[b * 16 + y]);
+            var at = y * s * width + column * 9 * s;
             for (var x = 0; x < 9; x++) {
-              var on = x < 8 ? bits & (0x80 >> x) : line && bits & 1;
-              var colour = on ? fg : bg;
-              var at = (y * s) * width + (column * 9 + x) * s;
-              for (var dy = 0; dy < s; dy++) dots.fill(colour, at + dy * width, at + dy * width + s);
+              var colour = bits & (0x100 >> x) ? fg : bg;
+              for (var i = 0; i < s; i++) dots[at++] = colour;
             }
           }
           column++;
         }
       }
-      context.putImageData(image, 0, r * 16 * s);
+      // Each dot row's first line stands for the s lines of its dots.
+      for (var line = 0; line < 16 * s; line++) {
+        if (line % s) dots.copyWithin(line * width, (line - line % s) * width, (line - line % s + 1) * width);
+      }
+      canvas.getContext("2d").putImageData(strip, 0, r * 16 * s);
     }
 
     button.hidden = false;
