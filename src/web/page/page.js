@@ -144,10 +144,11 @@
       return (0xFF000000 | ((n & 0xFF) << 16) | (n & 0xFF00) | (n >> 16)) >>> 0;
     });
     var wanted = !!Module.nightjarVga;
-    var fetched = Module.nightjarVga || null;
+    var fetched = Module.nightjarVga || null;  // the head's fetch, on a visit that chose this look
     var glyphs = null;  // 16 bytes a glyph, in code page 437's order
     var byteOf = null;  // a shown character's code page 437 byte
     var scale = 0;      // device pixels a dot; 0 while the PC look is off
+    var density = 0;    // device pixels a CSS pixel, when the scale was set
     var strip = null;   // one row of cells' dots, drawn and put on the canvas
     var dots = null;
 
@@ -157,9 +158,11 @@
       } catch (e) { /* a browser that keeps nothing: the choice lasts this visit */ }
     }
 
+    // The font, fetched once however often the switch is pressed before it comes.
+    var loading = null;
     function load() {
-      if (!fetched) fetched = fetch("nightjar-vga.bin");
-      fetched.then(function (response) {
+      if (loading) return;
+      loading = (fetched || fetch("nightjar-vga.bin")).then(function (response) {
         if (!response.ok) throw new Error("nightjar-vga.bin: HTTP " + response.status);
         return response.arrayBuffer();
       }).then(function (font) {
@@ -173,7 +176,9 @@
         }
         apply();
       }, function () {
+        // No font to be had: the page keeps its own look, and the switch can try again.
         wanted = false;
+        loading = fetched = null;
         apply();
       });
     }
@@ -194,11 +199,13 @@
     function apply() {
       button.textContent = wanted ? "smooth font" : "PC font";
       var s = wanted && glyphs ? fit() : 0;
-      if (s !== scale) {
+      var ratio = window.devicePixelRatio || 1;
+      if (s !== scale || (s > 0 && ratio !== density)) {
         scale = s;
+        density = ratio;
         root.classList.toggle("pc", s > 0);
         if (s > 0) {
-          root.style.setProperty("--dot", s / (window.devicePixelRatio || 1) + "px");
+          root.style.setProperty("--dot", s / ratio + "px");
           canvas.width = 720 * s;
           canvas.height = 400 * s;
           for (var r = 0; r < rows.length; r++) drawRow(r);
@@ -239,7 +246,8 @@
       }
       // Each dot row's first line stands for the s lines of its dots.
       for (var line = 0; line < 16 * s; line++) {
-        if (line % s) dots.copyWithin(line * width, (line - line % s) * width, (line - line % s + 1) * width);
+        var first = line - line % s;
+        if (line !== first) dots.copyWithin(line * width, first * width, (first + 1) * width);
       }
       canvas.getContext("2d").putImageData(strip, 0, r * 16 * s);
     }

@@ -92,9 +92,10 @@ test("the PC font is fetched only when chosen, the choice is remembered, and eit
   const first = gzipped(files(from));
   assert.ok(first <= 64 * 1024, `a first visit weighs ${first} bytes`);
 
-  // Chosen: fetched once, drawn, and the switch offers the smooth font back.
+  // Chosen (and changed back and chosen again, before the font may have come): fetched once,
+  // drawn, and the switch offers the smooth font back.
   from = server.requests.length;
-  await r.page.click("#look");
+  for (let i = 0; i < 3; i++) await r.page.click("#look");
   await r.page.waitForFunction(() => document.documentElement.classList.contains("pc"),
                                { timeout: 10000 });
   assert.deepEqual(files(from), ["/nightjar-vga.bin"]);
