@@ -30,7 +30,7 @@ const server = await startServer();
 const browser = await launch();
 
 // Page weight: every response before the first screen showed, each file compressed as gzip -9
-// and brotli (what a static server with precompressed files sends; python's http.server
+// and brotli (what a static server with precompressed files sends; the tests' own server
 // sends them as they are).
 async function pageWeight() {
   const page = await browser.newPage();
@@ -56,8 +56,8 @@ async function pageWeight() {
 }
 
 // Navigation start to the first screen, cold (the server lets nothing be cached): in the DOM,
-// with its font loaded, and painted (the render time of the page's largest text where the
-// engine reports it, as Chromium and Firefox do, else its first contentful paint).
+// with its font loaded, and painted (the render time of the page's largest text, which Chromium
+// reports once the font is in).
 async function firstScreen(i) {
   const page = await browser.newPage();
   await page.goto(server.url + "?load=" + i);
@@ -69,18 +69,12 @@ async function firstScreen(i) {
     // Give the paint observer the frame after the screen: this is the bench's frame, not the
     // page's; the page itself never asks for one.
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    const paints = performance.getEntriesByType("paint").map((e) => e.startTime);
-    const largest = await new Promise((resolve) => {
-      if (!PerformanceObserver.supportedEntryTypes.includes("largest-contentful-paint")) {
-        resolve([]);
-        return;
-      }
+    const paints = await new Promise((resolve) => {
       new PerformanceObserver((list) => resolve(list.getEntries()
           .map((e) => e.renderTime || e.startTime)))
           .observe({ type: "largest-contentful-paint", buffered: true });
     });
-    return { dom, font: font ? font.responseEnd : 0,
-             paint: Math.max(0, ...(largest.length ? largest : paints)) };
+    return { dom, font: font ? font.responseEnd : 0, paint: Math.max(0, ...paints) };
   });
   await page.close();
   return { ...t, complete: Math.max(t.dom, t.font, t.paint) };

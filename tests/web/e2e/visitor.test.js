@@ -6,7 +6,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import {
-  browserName, can, expected, followLink, launch, layout, misfit, openReader, readScreen, root,
+  browserName, can, expected, followLink, launch, layout, misfit, openReader, root,
   startServer, waitForScreen,
 } from "./harness.js";
 
