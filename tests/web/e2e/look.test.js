@@ -95,7 +95,11 @@ test("the PC font is fetched only when chosen, the choice is remembered, and eit
   // Chosen (and changed back and chosen again, before the font may have come): fetched once,
   // drawn, and the switch offers the smooth font back.
   from = server.requests.length;
-  for (let i = 0; i < 3; i++) await r.page.click("#look");
+  for (const label of ["smooth font", "PC font", "smooth font"]) {
+    await r.page.click("#look");
+    await r.page.waitForFunction((l) => document.getElementById("look").textContent === l,
+                                 { timeout: 10000 }, label);
+  }
   await r.page.waitForFunction(() => document.documentElement.classList.contains("pc"),
                                { timeout: 10000 });
   assert.deepEqual(files(from), ["/nightjar-vga.bin"]);

@@ -82,12 +82,20 @@ class Page {
     this.touchscreen = { tap: (x, y) => this.pointer("touch", x, y) };
   }
 
+  // Input goes to the driver one action at a time, in the order it was asked for: WebKit's
+  // driver loses keys sent while another action is under way.
+  input(list) {
+    const after = (this.pending || Promise.resolve()).catch(() => {});
+    this.pending = after.then(() => this.session.actions(list));
+    return this.pending;
+  }
+
   keys(steps) {
-    return this.session.actions([{ type: "key", id: "keys", actions: steps }]);
+    return this.input([{ type: "key", id: "keys", actions: steps }]);
   }
 
   pointer(kind, x, y) {
-    return this.session.actions([{
+    return this.input([{
       type: "pointer", id: kind, parameters: { pointerType: kind },
       actions: [
         { type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y) },
