@@ -1,5 +1,7 @@
 #include "terminal/key_decoder.h"
 
+#include <array>
+#include <charconv>
 #include <limits>
 
 #include "console/utf8.h"
@@ -8,6 +10,14 @@
 namespace nightjar::terminal {
 
 namespace {
+
+using console::altCharacterKey;
+using console::kAlt;
+using console::kCtrl;
+using console::KeyId;
+using console::keyStringFor;
+using console::kOtherModifiers;
+using console::kShift;
 
 constexpr std::uint8_t kEsc = 0x1B;
 // kitty reports Caps Lock and Num Lock as modifier bits on functional keys; they change nothing.
@@ -29,6 +39,54 @@ bool isParameter(std::uint8_t b) {
 }
 bool isFinal(std::uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
+}
+
+// The framing of an escape sequence that begins ESC [ (CSI) or ESC O (SS3), read up to its final
+// byte or as far as the window goes. A CSI body takes parameter and intermediate bytes, an SS3
+// body parameter bytes only; the Linux console's CSI [ takes one letter after it.
+struct Frame {
+  enum Kind : std::uint8_t {
+    Complete,  // the final byte came: `length` runs through it
+    Open,      // the window ended inside the body: more may come
+    TooLong,   // the window is full and the body goes on: skip the rest up to its final byte
+    Broken,    // a byte that can neither go on nor end it: `length` stops before that byte
+  } kind = Broken;
+  std::size_t length = 0;
+  bool ss3 = false;
+  bool linuxConsole = false;  // CSI [ and a letter
+  std::string_view body;      // between the introducer and the final byte
+  char final = 0;
+};
+
+Frame frameSequence(std::string_view window) {
+  Frame f;
+  f.ss3 = byteAt(window, 1) == 'O';
+  enum class State : std::uint8_t { Body, LinuxConsole } state = State::Body;
+  std::size_t i = 2;
+  if (!f.ss3 && window.size() > 2 && byteAt(window, 2) == '[') {
+    state = State::LinuxConsole;
+    f.linuxConsole = true;
+    i = 3;
+  }
+  for (;; ++i) {
+    if (i == window.size()) {
+      f.kind = i >= KeyDecoder::kMaxSequence ? Frame::TooLong : Frame::Open;
+      f.length = i;
+      return f;
+    }
+    const std::uint8_t b = byteAt(window, i);
+    if (state == State::Body && (f.ss3 ? isParameter(b) : isBody(b))) continue;
+    if (isFinal(b)) {
+      f.kind = Frame::Complete;
+      f.length = i + 1;
+      f.body = window.substr(2, i - 2);
+      f.final = static_cast<char>(b);
+      return f;
+    }
+    f.kind = Frame::Broken;
+    f.length = i;
+    return f;
+  }
 }
 
 std::int64_t settlesAt(std::int64_t arrivedMs) {
@@ -134,6 +192,31 @@ console::KeyString numberedKey(unsigned code, unsigned shifted, unsigned modifie
   return console::characterKeyWith(static_cast<char32_t>(ch), mods);
 }
 
+// The table's row for a key with xterm's modifier parameter written the plain way: CSI n;m X,
+// CSI n ~ when there are no modifiers, CSI X for a cursor key. Written in a buffer on the stack,
+// so looking a modified key up allocates nothing.
+const KeySequence* canonicalSequence(unsigned number, unsigned bits, char final) {
+  // ESC [, ten digits, ';', the modifier and the final byte.
+  std::array<char, 16> buffer{};
+  char* out = buffer.data();
+  char* const end = out + buffer.size();
+  *out++ = '\x1b';
+  *out++ = '[';
+  if (bits != 0 || final == '~') {
+    out = std::to_chars(out, end, number).ptr;
+    if (bits != 0) {
+      *out++ = ';';
+      *out++ = static_cast<char>('1' + bits);
+    }
+  }
+  *out++ = final;
+  const std::string_view canonical(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+  const Lookup found = lookupKeySequence(canonical);
+  if (found.match != Match::Found || found.sequence->bytes.size() != canonical.size())
+    return nullptr;
+  return found.sequence;
+}
+
 }  // namespace
 
 struct KeyDecoder::Step {
@@ -147,6 +230,10 @@ struct KeyDecoder::Step {
   static Step reply(std::size_t n) { return {Reply, n, {}, std::nullopt, 0}; }
   static Step keyed(std::size_t n, console::KeyString k) { return {Key, n, k, std::nullopt, 0}; }
   static Step none(std::size_t n) { return keyed(n, console::kNoKey); }
+  // The table's key for `s`, taking n bytes of input.
+  static Step fromTable(std::size_t n, const KeySequence& s) {
+    return {Key, n, console::keyStringFor(s.key, s.modifiers), s.key, s.modifiers};
+  }
 };
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs) {
@@ -265,58 +352,33 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool settle) {
 KeyDecoder::Step KeyDecoder::decodeSequence(std::string_view in, bool settle) {
   const std::string_view window = in.substr(0, kMaxSequence);
   const Lookup found = lookupKeySequence(window);
-  if (found.match == Match::Found) {
-    const KeySequence& s = *found.sequence;
-    Step step = Step::keyed(s.bytes.size(), keyStringFor(s.key, s.modifiers));
-    step.id = s.key;
-    step.modifiers = s.modifiers;
-    return step;
-  }
+  if (found.match == Match::Found)
+    return Step::fromTable(found.sequence->bytes.size(), *found.sequence);
   if (found.match == Match::Partial && !settle) return Step::partial();
 
-  if (byteAt(in, 1) == 'O') {
-    std::size_t i = 2;
-    while (i < window.size() && isParameter(byteAt(window, i))) ++i;
-    if (i == window.size()) {
-      if (i >= kMaxSequence) {
-        discarding_ = true;
-        return Step::none(i);
-      }
-      if (!settle) return Step::partial();
-      // ESC O alone is Alt-Shift-O.
-      return i == 2 ? Step::keyed(2, altCharacterKey('O')) : Step::none(i);
-    }
-    if (isFinal(byteAt(window, i))) return Step::none(i + 1);
-    // ESC O and a byte that cannot go on from it: Alt-Shift-O, then that byte on its own.
-    return i == 2 ? Step::keyed(2, altCharacterKey('O')) : Step::none(i);
-  }
-
-  std::size_t i = 2;
-  if (window.size() > 2 && byteAt(window, 2) == '[') {
-    // The Linux console's CSI [ A to E; any other letter after CSI [ is taken with it.
-    if (window.size() == 3) return settle ? Step::none(3) : Step::partial();
-    return Step::none(isFinal(byteAt(window, 3)) ? 4 : 3);
-  }
-  while (i < window.size() && isBody(byteAt(window, i))) ++i;
-  if (i == window.size()) {
-    if (i >= kMaxSequence) {
+  const Frame f = frameSequence(window);
+  switch (f.kind) {
+    case Frame::TooLong:
       discarding_ = true;
-      return Step::none(i);
-    }
-    return settle ? Step::none(i) : Step::partial();
+      return Step::none(f.length);
+    case Frame::Open:
+      if (!settle) return Step::partial();
+      [[fallthrough]];
+    case Frame::Broken:
+      // Cut off by a pause, or broken off by a byte that cannot go on: drop what came so far
+      // and decode that byte on its own. ESC [ alone is Alt-[, which gives nothing; ESC O alone
+      // is Alt-Shift-O.
+      if (f.ss3 && f.length == 2) return Step::keyed(2, console::altCharacterKey('O'));
+      return Step::none(f.length);
+    case Frame::Complete:
+      break;
   }
-  if (!isFinal(byteAt(window, i))) {
-    // Broken off by a control byte or a character: drop what came so far (ESC [ alone is
-    // Alt-[, which gives nothing) and decode that byte on its own.
-    return Step::none(i);
-  }
-  return interpretCsi(window.substr(0, i + 1));
+  // Only CSI sequences of numbers mean anything beyond the table.
+  if (f.ss3 || f.linuxConsole) return Step::none(f.length);
+  return interpretCsi(f.body, f.final, f.length);
 }
 
-KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view sequence) {
-  const std::size_t length = sequence.size();
-  const std::string_view body = sequence.substr(2, length - 3);
-  const char final = sequence.back();
+KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view body, char final, std::size_t length) {
   if (!body.empty() && (body[0] == '?' || body[0] == '>' || body[0] == '<' || body[0] == '=')) {
     // Replies to the host's queries: kitty's flags (CSI ? flags u), the primary device
     // attributes (CSI ? ... c) and the secondary ones (CSI > type ; ... c); other private
@@ -355,24 +417,9 @@ KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view sequence) {
     if (mods == 0) return Step::none(length);
     const unsigned bits = (mods - 1) & ~kLockBits;
     if (bits > (kShift | kAlt | kCtrl)) return Step::none(length);
-    std::string canonical = "\x1b[";
-    if (bits == 0 && final != '~') {
-      if (n.value[0][0] != 1) return Step::none(length);
-    } else {
-      canonical += std::to_string(n.value[0][0]);
-      if (bits != 0) {
-        canonical += ';';
-        canonical += static_cast<char>('1' + bits);
-      }
-    }
-    canonical += final;
-    const Lookup found = lookupKeySequence(canonical);
-    if (found.match == Match::Found && found.sequence->bytes.size() == canonical.size()) {
-      Step step = Step::keyed(length, keyStringFor(found.sequence->key, found.sequence->modifiers));
-      step.id = found.sequence->key;
-      step.modifiers = found.sequence->modifiers;
-      return step;
-    }
+    if (bits == 0 && final != '~' && n.value[0][0] != 1) return Step::none(length);
+    if (const KeySequence* s = canonicalSequence(n.value[0][0], bits, final))
+      return Step::fromTable(length, *s);
   }
   return Step::none(length);
 }

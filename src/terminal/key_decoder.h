@@ -80,7 +80,7 @@ class KeyDecoder {
   Step decode(std::string_view in, bool settle);
   Step decodeEscape(std::string_view in, bool settle);
   Step decodeSequence(std::string_view in, bool settle);
-  Step interpretCsi(std::string_view sequence);
+  Step interpretCsi(std::string_view body, char final, std::size_t length);
   std::size_t skipDiscarded(std::string_view in);
   [[nodiscard]] std::int64_t headArrivedMs() const;
   void consume(std::size_t n);

@@ -8,6 +8,11 @@ namespace nightjar::terminal {
 
 namespace {
 
+using console::kAlt;
+using console::kCtrl;
+using console::KeyId;
+using console::kShift;
+
 // One row of the table. A '_' in the bytes is the xterm modifier parameter: the row stands for
 // its seven forms, 2 (Shift) to 8 (Ctrl-Alt-Shift), each with the modifiers that number means.
 struct Row {

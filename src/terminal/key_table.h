@@ -9,18 +9,10 @@
 
 namespace nightjar::terminal {
 
-// The PC's names for keys and modifiers, which the terminal's sequences are written in.
-using console::altCharacterKey;
-using console::kAlt;
-using console::kCtrl;
-using console::KeyId;
-using console::keyStringFor;
-using console::kOtherModifiers;
-using console::kShift;
-
+// A sequence and the PC key and modifiers it stands for, in the PC's names.
 struct KeySequence {
   std::string bytes;
-  KeyId key;
+  console::KeyId key;
   std::uint8_t modifiers;
 };
 
