@@ -1,0 +1,64 @@
+// Its own test binary: it replaces the global operator new to count what the decoder allocates,
+// which no other test should run under.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+
+#include "terminal/key_decoder.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace nightjar::terminal {
+namespace {
+
+// The allocations made while decoding `bytes`, fed once before so the buffers have room.
+long allocationsDecoding(std::string_view bytes) {
+  KeyDecoder d;
+  d.feed(bytes, 0);
+  while (d.next(0).status == KeyDecoder::Status::Key) {
+  }
+  d.feed(bytes, 1000);
+  allocations = 0;
+  counting = true;
+  KeyDecoder::Result r = d.next(1000);
+  while (r.status == KeyDecoder::Status::Key) r = d.next(1000);
+  counting = false;
+  return allocations;
+}
+
+TEST(KeyDecoderAllocations, NoneForAModifiedKeyOutsideTheTable) {
+  // kitty's Ctrl-Up with Num Lock, and with an event type; Ctrl-Delete with Caps Lock.
+  EXPECT_EQ(allocationsDecoding("\x1b[1;133A"), 0);
+  EXPECT_EQ(allocationsDecoding("\x1b[1;5:1A"), 0);
+  EXPECT_EQ(allocationsDecoding("\x1b[3;69~"), 0);
+  // The longest number there is, which still reads as no key.
+  EXPECT_EQ(allocationsDecoding("\x1b[4294967295;69~"), 0);
+}
+
+TEST(KeyDecoderAllocations, NoneForAKeyInTheTable) {
+  EXPECT_EQ(allocationsDecoding("\x1b[1;5A"), 0);
+  EXPECT_EQ(allocationsDecoding("\x1bOP"), 0);
+}
+
+}  // namespace
+}  // namespace nightjar::terminal
