@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <string_view>
 
 #include "support/key_text.h"
 #include "terminal/key_decoder.h"
@@ -160,7 +162,19 @@ TEST_P(TerminfoSequences, FoundWholeAndGivesThePcKey) {
             hex(c.expected.bytes()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Debian, TerminfoSequences, ::testing::ValuesIn(kTerminfo));
+// The entry and the capability, as in xterm_256color_kf13.
+std::string terminfoCaseName(const ::testing::TestParamInfo<TerminfoCase>& info) {
+  const std::string_view capability(info.param.capability);
+  std::string name =
+      std::string(info.param.entry) + "_" + std::string(capability.substr(0, capability.find(' ')));
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, TerminfoSequences, ::testing::ValuesIn(kTerminfo),
+                         terminfoCaseName);
 
 TEST(KeyTable, NoSequenceIsADuplicateOrHiddenBehindAnother) {
   const auto table = keySequences();
