@@ -59,7 +59,7 @@ const Option* optionNamed(std::string_view arg) {
 }
 
 bool sameCommand(const Command& a, const Command& b) {
-  return a.action == b.action && a.unknown == b.unknown;
+  return a.action == b.action && a.argument == b.argument;
 }
 
 std::vector<std::string_view> joined(std::vector<std::string_view> a,
@@ -140,21 +140,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   switch (command.action) {
     case Action::Unknown: {
-      if (optionNamed(command.unknown) != nullptr) fail("an option's name taken as unknown", args);
+      if (optionNamed(command.argument) != nullptr) fail("an option's name taken as unknown", args);
       bool given = false;
-      for (const std::string_view arg : args) given = given || arg == command.unknown;
+      for (const std::string_view arg : args) given = given || arg == command.argument;
       if (!given) fail("an unknown argument that was not given", args);
       if (!sameCommand(extended, command)) fail("what follows an unknown one was read", args);
-      checkUnknownText(command.unknown, args);
+      checkUnknownText(command.argument, args);
       break;
     }
     case Action::MissingArgument: {
-      const Option* option = optionNamed(command.unknown);
+      const Option* option = optionNamed(command.argument);
       if (option == nullptr || option->argument.empty() || args.empty() ||
-          args.back() != command.unknown) {
+          args.back() != command.argument) {
         fail("an argument missing for no option at the end", args);
       }
-      checkMissingText(command.unknown, args);
+      checkMissingText(command.argument, args);
       // Given its argument, it is refused no more.
       const Command given = parseCommandLine(joined(args, {"x"}));
       if (given.action == Action::Unknown || given.action == Action::MissingArgument) {
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Action::Help:
     case Action::Version:
     case Action::Text: {
-      if (!command.unknown.empty()) fail("a command that names an argument", args);
+      if (!command.argument.empty()) fail("a command that names an argument", args);
       bool given = command.action == Action::Read;
       for (const std::string_view arg : args) {
         const Option* option = optionNamed(arg);
@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!given) fail("the action of no option given", args);
       // Everything was taken: --help after it wins (and the -c after that is short of its
       // argument), and so does --help before it.
-      if (extended.action != Action::MissingArgument || extended.unknown != "-c") {
+      if (extended.action != Action::MissingArgument || extended.argument != "-c") {
         fail("an option after a whole command not read", args);
       }
       if (parseCommandLine(joined({"--help"}, args)).action != Action::Help ||

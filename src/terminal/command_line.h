@@ -11,8 +11,9 @@ enum class Action { Read, Help, Version, Text, Unknown, MissingArgument };
 
 struct Command {
   Action action = Action::Read;
-  // The first argument not understood (Unknown), or the option whose argument is missing.
-  std::string unknown;
+  // The argument at fault: the first one not understood (Unknown), or the option whose own
+  // argument is missing (MissingArgument). Empty otherwise.
+  std::string argument;
 };
 
 // One option the reader understands. A new option is one more row of kOptions.

@@ -26,10 +26,10 @@ int main(int argc, char** argv) {
       terminal::writeMessage(1, reader::issueText(content::theIssue()));
       return terminal::exit_status::kDone;
     case terminal::Action::Unknown:
-      terminal::writeMessage(2, terminal::unknownOptionText(command.unknown));
+      terminal::writeMessage(2, terminal::unknownOptionText(command.argument));
       return terminal::exit_status::kUsage;
     case terminal::Action::MissingArgument:
-      terminal::writeMessage(2, terminal::missingArgumentText(command.unknown));
+      terminal::writeMessage(2, terminal::missingArgumentText(command.argument));
       return terminal::exit_status::kUsage;
     case terminal::Action::Read:
       break;

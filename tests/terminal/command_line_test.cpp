@@ -11,7 +11,7 @@ namespace {
 struct ParseCase {
   std::vector<std::string_view> args;
   Action action;
-  std::string unknown;
+  std::string argument;
 };
 
 TEST(CommandLine, EachArgumentListHasOneMeaning) {
@@ -59,7 +59,7 @@ TEST(CommandLine, EachArgumentListHasOneMeaning) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const Command command = parseCommandLine(c.args);
     EXPECT_EQ(command.action, c.action);
-    EXPECT_EQ(command.unknown, c.unknown);
+    EXPECT_EQ(command.argument, c.argument);
   }
 }
 
