@@ -36,10 +36,8 @@ constexpr auto kPage2 = reader::rows(
     plainRow("        big thanx go out to everyone who helped me put this issue together, you"),
     plainRow(" know who you are. you guys rule! c-ya next time."), kEmptyRow, kEditorSignature);
 
-constexpr reader::Page kPages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2)};
-
 }  // namespace
 
-constexpr reader::Article kArticle1{"1", "intro. to nightjar", kEditor, kPages};
+constexpr reader::Page kArticle1Pages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2)};
 
 }  // namespace nightjar::content

@@ -100,11 +100,9 @@ constexpr auto kPage4 = reader::rows(
 
 // clang-format on
 
-constexpr reader::Page kPages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
-                                   reader::pageOf(kPage3), reader::pageOf(kPage4)};
-
 }  // namespace
 
-constexpr reader::Article kArticle2{"2", "intahvyoo with cl", kEditor, kPages};
+constexpr reader::Page kArticle2Pages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
+                                           reader::pageOf(kPage3), reader::pageOf(kPage4)};
 
 }  // namespace nightjar::content

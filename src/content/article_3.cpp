@@ -155,12 +155,10 @@ constexpr auto kPage6 = reader::rows(
     plainRow("  zAP!·NiGHTJaR·96"_cp437), kEmptyRow,
     reader::parenNote("this article was re-formatted to fit your screen."));
 
-constexpr reader::Page kPages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
-                                   reader::pageOf(kPage3), reader::pageOf(kPage4),
-                                   reader::pageOf(kPage5), reader::pageOf(kPage6)};
-
 }  // namespace
 
-constexpr reader::Article kArticle3{"3", "chaos in america", "steelmagnet", kPages};
+constexpr reader::Page kArticle3Pages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
+                                           reader::pageOf(kPage3), reader::pageOf(kPage4),
+                                           reader::pageOf(kPage5), reader::pageOf(kPage6)};
 
 }  // namespace nightjar::content

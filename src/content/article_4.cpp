@@ -21,10 +21,8 @@ constexpr auto kPage1 = reader::rows(
     plainRow(" stuff at 4am. wanna complain? then leave quasar a message on my bbs"),
     plainRow(" `the Roost`. hah!!"), kEmptyRow, kEditorSignature);
 
-constexpr reader::Page kPages[] = {reader::pageOf(kPage1)};
-
 }  // namespace
 
-constexpr reader::Article kArticle4{"4", "zAP! produkshunz", "Quasar", kPages};
+constexpr reader::Page kArticle4Pages[] = {reader::pageOf(kPage1)};
 
 }  // namespace nightjar::content

@@ -112,11 +112,9 @@ constexpr auto kPage4 = reader::rows(
 
 // clang-format on
 
-constexpr reader::Page kPages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
-                                   reader::pageOf(kPage3), reader::pageOf(kPage4)};
-
 }  // namespace
 
-constexpr reader::Article kArticle5{"5", "blarney!", kEditor, kPages};
+constexpr reader::Page kArticle5Pages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
+                                           reader::pageOf(kPage3), reader::pageOf(kPage4)};
 
 }  // namespace nightjar::content

@@ -76,11 +76,9 @@ constexpr auto kPage3 = reader::rows(
     reader::spokenAs(plainRow("   ├k─r─v┤"_cp437), "krv"), kEmptyRow,
     reader::parenNote("this text originally submitted for KRV emag"));
 
-constexpr reader::Page kPages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
-                                   reader::pageOf(kPage3)};
-
 }  // namespace
 
-constexpr reader::Article kArticle6{"6", "first `impressions`", "wombat", kPages};
+constexpr reader::Page kArticle6Pages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
+                                           reader::pageOf(kPage3)};
 
 }  // namespace nightjar::content

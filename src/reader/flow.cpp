@@ -22,7 +22,7 @@ void run(Prompts& prompts, const Issue& issue) {
 
   for (;;) {
     drawMenu(screen, issue);
-    const console::KeyString choice = prompts.readMenuChoice();
+    const console::KeyString choice = prompts.readMenuChoice(issue.articles);
     const Article* chosen = nullptr;
     for (const Article* article : issue.articles) {
       if (article->key == choice.bytes()) chosen = article;
@@ -31,7 +31,7 @@ void run(Prompts& prompts, const Issue& issue) {
       runArticle(prompts, *chosen);
       continue;
     }
-    // readMenuChoice gives only "1"-"6" and "Q", so what is left is Q.
+    // readMenuChoice gives only the articles' keys and "Q", so what is left is Q.
     drawPage(screen, issue.closing);
     return;
   }

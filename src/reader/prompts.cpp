@@ -78,11 +78,13 @@ ContinueAnswer Prompts::askContinue() {
   }
 }
 
-KeyString Prompts::readMenuChoice() {
+KeyString Prompts::readMenuChoice(std::span<const Article* const> articles) {
   for (;;) {
     const KeyString choice = console::toUpperAscii(nextKey());
     if (choice == kQuit) return choice;
-    if (choice.size() == 1 && choice[0] >= '1' && choice[0] <= '6') return choice;
+    for (const Article* article : articles) {
+      if (article->key == choice.bytes()) return choice;
+    }
   }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <span>
+
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "reader/article.h"
 
 namespace nightjar::reader {
 
@@ -20,8 +23,8 @@ class Prompts {
   void waitAnyKey();
   // Y, y or Enter continue; N or n go back; everything else is ignored.
   ContinueAnswer askContinue();
-  // One of "1" to "6" or "Q", upper-cased; everything else is ignored.
-  console::KeyString readMenuChoice();
+  // The key of one of the articles, or "Q" (upper-cased); everything else is ignored.
+  console::KeyString readMenuChoice(std::span<const Article* const> articles);
 
   [[nodiscard]] console::TextScreen& screen() { return screen_; }
 

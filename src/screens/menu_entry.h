@@ -3,18 +3,15 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
-// One decorated line of the table of contents, built when the program is compiled so the rule
-// that pads every entry to the same width is code rather than six hand-counted rows.
+#include "reader/article.h"
+#include "reader/fragments.h"
+
+// One decorated line of the table of contents for each article, built when the program is
+// compiled from the articles themselves, so the rule that pads every entry to the same width is
+// code rather than hand-counted rows, and an entry cannot disagree with its article.
 namespace nightjar::screens {
-
-// What the table of contents shows for one article. The spelling is the menu's own: it need not
-// match the title in the article's header.
-struct MenuItem {
-  std::string_view key;
-  std::string_view title;
-  std::string_view author;
-};
 
 inline constexpr std::string_view kEntryLead = "   . ..,o%#&S$::[ ";
 inline constexpr std::string_view kEntryTail = " ]::$S&#%o,.. .";
@@ -28,9 +25,9 @@ inline constexpr std::size_t kEntryWidth = kEntryLead.size() + 1 + kEntrySeparat
 
 // "   . ..,o%#&S$::[ 3 - chaos in america.........steelmagnet - 3 ]::$S&#%o,.. ."
 // A title and author too long to leave at least one dot between them stop the build.
-constexpr std::array<char, kEntryWidth> menuEntryText(const MenuItem& item) {
+constexpr std::array<char, kEntryWidth> menuEntryText(const reader::Article& item) {
   if (item.key.size() != 1) throw "a menu key is a single character";
-  if (item.title.size() + item.author.size() >= kEntryFieldWidth) {
+  if (item.menuTitle.size() + item.author.size() >= kEntryFieldWidth) {
     throw "a menu title and its author must leave room for the dots between them";
   }
   std::array<char, kEntryWidth> out{};
@@ -41,8 +38,8 @@ constexpr std::array<char, kEntryWidth> menuEntryText(const MenuItem& item) {
   put(kEntryLead);
   put(item.key);
   put(kEntrySeparator);
-  put(item.title);
-  for (std::size_t i = item.title.size() + item.author.size(); i < kEntryFieldWidth; ++i) {
+  put(item.menuTitle);
+  for (std::size_t i = item.menuTitle.size() + item.author.size(); i < kEntryFieldWidth; ++i) {
     out[at++] = kEntryFill;
   }
   put(item.author);
@@ -60,26 +57,57 @@ struct EntryWords {
   std::size_t size = 0;
   [[nodiscard]] constexpr std::string_view view() const { return {text.data(), size}; }
 };
-constexpr EntryWords menuEntryWords(const MenuItem& item) {
+constexpr EntryWords menuEntryWords(const reader::Article& item) {
   EntryWords out;
   auto put = [&](std::string_view text) {
     for (char c : text) out.text[out.size++] = c;
   };
   put(item.key);
   put(kEntrySeparator);
-  put(item.title);
+  put(item.menuTitle);
   put(", ");
   put(item.author);
   return out;
 }
 
-inline constexpr std::array<MenuItem, 6> kMenuItems = {{
-    {"1", "intro. to nightjar", "copperlynxE"},
-    {"2", "intahvyoo with cl", "copperlynxE"},
-    {"3", "chaos in america", "steelmagnet"},
-    {"4", "zAP! produkshunz", "Quasar"},
-    {"5", "blarney!", "copperlynxE"},
-    {"6", "first `impressions`", "wombat"},
-}};
+namespace detail {
+
+// The keys the menu takes: no two alike, none of them Q, which quits, and no lower-case letter
+// (the menu upper-cases what is typed).
+template <std::size_t N>
+constexpr bool keysAreDistinct(const std::array<const reader::Article*, N>& articles) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const char key = articles[i]->key.empty() ? '\0' : articles[i]->key[0];
+    if (key == 'Q' || (key >= 'a' && key <= 'z')) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (articles[j]->key == articles[i]->key) return false;
+    }
+  }
+  return true;
+}
+
+// Each entry's text and words are kept in an object of their own that the row's runs point at.
+template <const auto& Articles, std::size_t I>
+inline constexpr std::array<char, kEntryWidth> kEntryText = menuEntryText(*Articles[I]);
+
+template <const auto& Articles, std::size_t I>
+inline constexpr EntryWords kEntryWords = menuEntryWords(*Articles[I]);
+
+template <const auto& Articles, std::size_t... I>
+constexpr std::array<reader::Row, sizeof...(I)> entryRows(std::index_sequence<I...>) {
+  return {reader::spokenAs(
+      reader::plainRow(std::string_view(kEntryText<Articles, I>.data(), kEntryWidth)),
+      kEntryWords<Articles, I>.view())...};
+}
+
+}  // namespace detail
+
+// The menu's entries for an issue's articles (a constant array of pointers to them), in order.
+template <const auto& Articles>
+inline constexpr auto kMenuEntryRows = [] {
+  static_assert(detail::keysAreDistinct(Articles),
+                "menu keys must differ, none may be Q or lower case");
+  return detail::entryRows<Articles>(std::make_index_sequence<Articles.size()>{});
+}();
 
 }  // namespace nightjar::screens

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
-#include <utility>
 
+#include "content/articles.h"
 #include "reader/fragments.h"
 #include "screens/menu_entry.h"
 
@@ -36,18 +36,6 @@ constexpr std::string_view kBannerTag = "cl!";
 constexpr std::string_view kBanner8Right =
     R"(|__|   \_______/  |__| |__|    |__|  \_____/   \__,_| |__|   \/)";
 
-template <std::size_t I>
-inline constexpr std::array<char, kEntryWidth> kEntryText = menuEntryText(kMenuItems[I]);
-
-template <std::size_t I>
-inline constexpr EntryWords kEntryWords = menuEntryWords(kMenuItems[I]);
-
-template <std::size_t... I>
-constexpr std::array<reader::Row, sizeof...(I)> entryRows(std::index_sequence<I...>) {
-  return {reader::spokenAs(plainRow(std::string_view(kEntryText<I>.data(), kEntryWidth)),
-                           kEntryWords<I>.view())...};
-}
-
 // An original verse, laid out ragged the way a lyric sheet would be.
 constexpr std::string_view kQuote1 =
     "`the radio is humming static, and the rain is falling sideways on the overpass,";
@@ -75,8 +63,8 @@ constexpr auto kRows = reader::rows(
                   TextRun{console::kDarkGrey, kBannerTag},
                   TextRun{console::kBrightWhite, kBanner8Right}})),
     makeRow({TextRun{console::kLightGrey, reader::kEmptyText}}),
-    entryRows(std::make_index_sequence<kMenuItems.size()>{}), kEmptyRow, plainRow(kQuote1),
-    plainRow(kQuote2), plainRow(kQuote3), plainRow(kQuote4), plainRow(kQuote5),
+    kMenuEntryRows<content::kIssueArticles>, kEmptyRow, plainRow(kQuote1), plainRow(kQuote2),
+    plainRow(kQuote3), plainRow(kQuote4), plainRow(kQuote5),
     reader::parenNoteAfter(TextRun{reader::kNoColour, kQuoteSource}, "nirvana"));
 
 constexpr reader::Page kMenu = reader::pageOf(kRows);

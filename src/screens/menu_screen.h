@@ -6,7 +6,8 @@
 
 namespace nightjar::screens {
 
-// The table of contents: banner, six entries, quotation and footer (rows 1-22).
+// The table of contents: banner, an entry for each article, quotation and footer
+// (rows 1-22).
 const reader::Page& menuScreen();
 
 // Drawn by the flow at row 23 as a fade-in lead under the menu.

@@ -108,5 +108,35 @@ TEST(Flow, ClosingScreenLeavesTheCursorBelowItsLastRow) {
   EXPECT_EQ(testing::rowText(screen, 23), std::string(80, ' ')) << "the closing screen is cleared";
 }
 
+// The menu takes the keys of the issue's own articles and Q, nothing else: in an issue of two
+// articles, 3 to 6 are keys like any other, not a way to quit.
+TEST(Flow, KeysOfArticlesTheIssueLacksAreIgnored) {
+  bool byQ = false;
+  EXPECT_EQ(screensSeen(typed("..3456q"), &byQ),
+            (Screens{"description+enter", "poem+enter", "menu+quit", "menu+quit", "menu+quit",
+                     "menu+quit", "menu+quit", "end:closing"}));
+  EXPECT_TRUE(byQ);
+}
+
+TEST(Prompts, ReadMenuChoiceTakesTheKeysOfTheArticlesGiven) {
+  constexpr Article kSeven{"7", "seven", "x", kPagesA};
+  constexpr Article kLetter{"B", "letter", "y", kPagesA};
+  const std::array<const Article*, 2> articles = {&kSeven, &kLetter};
+  struct Case {
+    const char* keys;
+    char choice;
+    std::size_t consumed;
+  };
+  const Case cases[] = {{"1267", '7', 4}, {"6b", 'B', 2}, {"3B", 'B', 2}, {"9q", 'Q', 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    console::TextScreen screen;
+    ScriptedKeyboard keys(typed(c.keys));
+    Prompts prompts(screen, keys);
+    EXPECT_EQ(prompts.readMenuChoice(articles), KeyString::character(c.choice));
+    EXPECT_EQ(keys.consumed(), c.consumed);
+  }
+}
+
 }  // namespace
 }  // namespace nightjar::reader

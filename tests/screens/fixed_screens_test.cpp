@@ -146,9 +146,6 @@ TEST(MenuScreen, EntriesAreTheDocumentedRowsForEachArticle) {
       "   . ..,o%#&S$::[ 5 - blarney!.................copperlynxE - 5 ]::$S&#%o,.. .",
       "   . ..,o%#&S$::[ 6 - first `impressions`...........wombat - 6 ]::$S&#%o,.. .",
   };
-  const std::array<const reader::Article*, 6> articles = {&content::kArticle1, &content::kArticle2,
-                                                          &content::kArticle3, &content::kArticle4,
-                                                          &content::kArticle5, &content::kArticle6};
   Drawn d;
   drawMenu(d);
   for (std::size_t i = 0; i < drawn.size(); ++i) {
@@ -156,10 +153,37 @@ TEST(MenuScreen, EntriesAreTheDocumentedRowsForEachArticle) {
     const int row = 10 + static_cast<int>(i);
     EXPECT_EQ(testing::rowText(d.screen, row), std::string(drawn[i]) + "   ");
     expectColour(d.screen, row, 1, console::kColumns, console::kLightGrey);
-    EXPECT_EQ(kMenuItems[i].key, articles[i]->key);
-    EXPECT_EQ(kMenuItems[i].title, articles[i]->menuTitle);
-    EXPECT_EQ(kMenuItems[i].author, articles[i]->author);
   }
+}
+
+// The menu's entries and keys come from the issue's articles: an issue of the first five lists
+// five entries, the same rows as the full issue's, and its menu ignores 6 where Q still quits.
+constexpr std::array<const reader::Article*, 5> kFiveArticles = {
+    &content::kArticle1, &content::kArticle2, &content::kArticle3, &content::kArticle4,
+    &content::kArticle5};
+
+TEST(MenuScreen, AnIssueOfFiveArticlesHasFiveEntriesAndNoSix) {
+  const auto& entries = kMenuEntryRows<kFiveArticles>;
+  ASSERT_EQ(entries.size(), 5u);
+  const Page& full = menuScreen();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(textOf(entries[i]), textOf(full.rows[9 + i])) << "entry " << i + 1;
+  }
+  const reader::Issue five{descriptionScreen(), poemScreen(),    reader::pageOf(entries),
+                           kQuitLine,           closingScreen(), kFiveArticles};
+  TextScreen screen;
+  testing::ScriptedKeyboard keyboard(testing::typed("\r\r6q"));
+  std::vector<std::string> firstRows;
+  keyboard.beforePoll = [&](std::size_t) { firstRows.push_back(testing::rowText(screen, 1)); };
+  reader::Prompts prompts(screen, keyboard);
+  reader::run(prompts, five);
+  ASSERT_EQ(firstRows.size(), 4u);
+  EXPECT_EQ(firstRows[2], textOf(entries[0]) + "   ") << "the menu is up for 6";
+  EXPECT_EQ(firstRows[3], firstRows[2]) << "and still up after it: 6 is no key of this issue";
+  EXPECT_EQ(keyboard.consumed(), 4u) << "Q, not 6, ended the issue";
+  Drawn closing;
+  reader::drawPage(closing.screen, closingScreen());
+  EXPECT_EQ(testing::rowText(screen, 1), testing::rowText(closing.screen, 1));
 }
 
 TEST(MenuScreen, BannerBandsTagAndFooter) {
