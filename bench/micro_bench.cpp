@@ -24,7 +24,7 @@ void drawArticlePage(benchmark::State& state) {
 BENCHMARK(drawArticlePage);
 
 void encodeScreenChange(benchmark::State& state) {
-  static const auto steps = testing::readThrough();
+  static const auto steps = testing::tour();
   terminal::FrameEncoder encoder;
   std::string out;
   std::size_t i = 0;

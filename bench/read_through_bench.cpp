@@ -21,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "content/issue.h"
 #include "ncurses_reference.h"
+#include "reader/read_through.h"
 #include "screen_change_cost.h"
 #include "support/proc_stat.h"
 #include "support/read_through.h"
@@ -198,7 +200,8 @@ FloodRun floodReader(const std::vector<testing::Step>& steps, double seconds) {
       run.megabytes > 0 ? static_cast<double>(cpu1 - cpu0) / 1e6 / run.megabytes : 0;
 
   (void)!::write(master, "q", 1);
-  const console::TextScreen closing = testing::screensAlong(testing::typed("  q")).back();
+  const console::TextScreen closing =
+      reader::screensAlong(content::theIssue(), testing::typed("  q")).back();
   if (!readUntil(master, vt, closing, bytes, run.failure)) return fail(run.failure);
   while (::read(master, buf, sizeof buf) > 0) {
   }
@@ -291,7 +294,7 @@ int main(int argc, char** argv) {
   const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 5.0;
   const int startups = argc > 2 ? std::max(1, std::atoi(argv[2])) : 51;
   const double floodSeconds = argc > 3 ? std::atof(argv[3]) : 2.0;
-  const std::vector<testing::Step> steps = testing::readThrough();
+  const std::vector<testing::Step> steps = testing::tour();
   const ReaderRun run = runReader(steps, idleSeconds);
   std::string failure = run.failure;
   const Startup startup = failure.empty()

@@ -17,7 +17,8 @@
 
 #include "console/cp437.h"
 #include "console/text_screen.h"
-#include "support/read_through.h"
+#include "content/issue.h"
+#include "reader/read_through.h"
 #include "support/scripted_keyboard.h"
 #include "web/screen_markup.h"
 
@@ -186,7 +187,9 @@ std::string svgOf(const TextScreen& screen, std::string_view title) {
 
 // The screen the reader leaves up once it has read every key of the script.
 TextScreen screenAfter(std::string_view keys) {
-  return nightjar::testing::screensAlong(nightjar::testing::typed(keys)).back();
+  return nightjar::reader::screensAlong(nightjar::content::theIssue(),
+                                        nightjar::testing::typed(keys))
+      .back();
 }
 
 bool readFile(const std::string& path, std::string& content) {

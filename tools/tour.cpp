@@ -12,14 +12,13 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "console/key_string.h"
 #include "console/text_screen.h"
 #include "content/issue.h"
 #include "reader/flow.h"
-#include "support/read_through.h"
+#include "reader/read_through.h"
 #include "support/screen_snapshot.h"
 
 namespace {
@@ -77,7 +76,7 @@ int main() {
   // Step i's screen is the one left up once the first i keys are answered: the next wait's
   // screen, or for the last step the closing screen the program ends on.
   const std::vector<nightjar::console::TextScreen> screens =
-      nightjar::testing::screensAlong(std::move(keys));
+      nightjar::reader::screensAlong(issue, keys);
 
   std::string out = "nightjar tour\n";
   for (std::size_t i = 0; i < steps.size(); ++i) {

@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "console/cp437.h"
-#include "support/read_through.h"
+#include "content/issue.h"
+#include "reader/read_through.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--cp437") {
@@ -21,8 +22,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::set<char32_t> used;
-  for (const nightjar::testing::Step& step : nightjar::testing::readThrough()) {
-    for (const nightjar::console::Cell& cell : step.screen.cells()) {
+  for (const nightjar::console::TextScreen& screen :
+       nightjar::reader::readThrough(nightjar::content::theIssue())) {
+    for (const nightjar::console::Cell& cell : screen.cells()) {
       used.insert(nightjar::console::kCp437[cell.ch]);
     }
   }

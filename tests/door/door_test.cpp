@@ -174,7 +174,7 @@ TEST_F(Door, SettingsHoldForTheAccountAndForNobodyElse) {
 }
 
 TEST_F(Door, ACallerReadsTheWholeIssueAndQuitsWithStatusZero) {
-  const std::vector<testing::Step> steps = testing::readThrough();
+  const std::vector<testing::Step> steps = testing::tour();
   auto caller = call();
   std::string keys;
   for (const testing::Step& step : steps) {
@@ -728,7 +728,7 @@ std::size_t flood(Caller& caller, char key, milliseconds period) {
 TEST_F(Door, AFloodingCallerStaysSmallWhileTwentyOthersReadTheIssue) {
   constexpr std::size_t kReaders = 20;
   constexpr milliseconds kFloodPeriod = seconds(10);
-  const std::vector<testing::Step> steps = testing::readThrough();
+  const std::vector<testing::Step> steps = testing::tour();
   const console::TextScreen menu = e2e::screenAfter("  ");
   auto flooder = call();
   flooder->send("  ");

@@ -77,7 +77,7 @@ std::string rows(const TextScreen& screen) {
 
 int main(int argc, char** argv) {
   std::string out = "{\"readThrough\":[";
-  const std::vector<nightjar::testing::Step> steps = nightjar::testing::readThrough();
+  const std::vector<nightjar::testing::Step> steps = nightjar::testing::tour();
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (i != 0) out += ",";
     out += "{\"key\":" + json(steps[i].key) + ",\"screen\":" + rows(steps[i].screen) +

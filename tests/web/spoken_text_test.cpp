@@ -60,7 +60,7 @@ TEST(SpokenText, NoDecorativeRowOfTheIssueIsRead) {
       "w■o■m■b■a■t",                             // article 6's signature
       "---",                                     // the closing screen's rules
   };
-  for (const testing::Step& step : testing::readThrough()) {
+  for (const testing::Step& step : testing::tour()) {
     const std::string spoken = spokenText(step.screen);
     for (const std::string& row : decoration) {
       EXPECT_EQ(spoken.find(row), std::string::npos)
@@ -76,7 +76,7 @@ TEST(SpokenText, EveryScreenIsHeardAsTheGoldenFileSays) {
   std::string actual;
   std::vector<std::string> heard;
   std::string keys;
-  for (const testing::Step& step : testing::readThrough()) {
+  for (const testing::Step& step : testing::tour()) {
     keys += step.key;
     const std::string spoken = spokenText(step.screen);
     bool again = false;

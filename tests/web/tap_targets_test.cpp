@@ -67,7 +67,7 @@ TEST(TapTargets, MenuRowsOpenTheirArticleAndTheQQuits) {
 TEST(TapTargets, TheClosingScreenTakesNoTaps) {
   const console::TextScreen& closing = screenAfter([] {
     std::string keys;
-    for (const testing::Step& step : testing::readThrough()) keys += step.key;
+    for (const testing::Step& step : testing::tour()) keys += step.key;
     return keys;
   }());
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(tap(closing, row, 7), kNoKey) << row;

@@ -1,0 +1,76 @@
+#include "reader/read_through.h"
+
+#include <cstdint>
+
+#include "console/keyboard.h"
+#include "reader/prompts.h"
+
+namespace nightjar::reader {
+
+namespace {
+
+// Gives the keys in order, keeping the screen up at each poll; past the last key the session ends.
+class KeysInOrder : public console::Keyboard {
+ public:
+  KeysInOrder(const console::TextScreen& screen, std::span<const console::KeyString> keys,
+              std::vector<console::TextScreen>& seen)
+      : screen_(screen), keys_(keys), seen_(seen) {}
+
+  console::KeyString pollKey() override {
+    if (next_ == keys_.size()) throw console::SessionEnded(0);
+    seen_.push_back(screen_);
+    return keys_[next_++];
+  }
+
+ private:
+  const console::TextScreen& screen_;
+  std::span<const console::KeyString> keys_;
+  std::size_t next_ = 0;
+  std::vector<console::TextScreen>& seen_;
+};
+
+}  // namespace
+
+std::vector<console::KeyString> tourKeys(const Issue& issue) {
+  const auto space = console::KeyString::character(' ');
+  const auto enter = console::KeyString::character('\r');
+  std::vector<console::KeyString> keys = {space, space};
+  for (const Article* article : issue.articles) {
+    keys.push_back(console::KeyString::character(static_cast<std::uint8_t>(article->key[0])));
+    keys.insert(keys.end(), article->pages.size(), enter);
+  }
+  keys.push_back(console::KeyString::character('q'));
+  return keys;
+}
+
+std::vector<console::TextScreen> screensAlong(const Issue& issue,
+                                              std::span<const console::KeyString> keys) {
+  std::vector<console::TextScreen> screens;
+  console::TextScreen screen;
+  KeysInOrder keyboard(screen, keys, screens);
+  Prompts prompts(screen, keyboard);
+  try {
+    run(prompts, issue);
+  } catch (const console::SessionEnded&) {
+    // The keys ran out at a wait: its screen is the last.
+  }
+  screens.push_back(screen);
+  return screens;
+}
+
+std::vector<console::TextScreen> readThrough(const Issue& issue) {
+  std::vector<console::TextScreen> tour = screensAlong(issue, tourKeys(issue));
+  // The tour's screens: description, poem, then for each article the menu and its pages, then
+  // the menu again and the closing screen.
+  std::vector<console::TextScreen> screens(tour.begin(), tour.begin() + 3);
+  std::size_t at = 3;
+  for (const Article* article : issue.articles) {
+    screens.insert(screens.end(), tour.begin() + static_cast<std::ptrdiff_t>(at),
+                   tour.begin() + static_cast<std::ptrdiff_t>(at + article->pages.size()));
+    at += article->pages.size() + 1;  // and the menu it leads back to
+  }
+  screens.push_back(tour.back());
+  return screens;
+}
+
+}  // namespace nightjar::reader

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "console/key_string.h"
+#include "console/text_screen.h"
+#include "reader/flow.h"
+
+namespace nightjar::reader {
+
+// The keys that read the whole issue: a space at each opening screen, then for every article in
+// menu order its key and Enter at each of its pages (the last page's enter bar leads back to the
+// menu), and last q.
+std::vector<console::KeyString> tourKeys(const Issue& issue);
+
+// The reader's own flow run once on the cell model with these keys: the screen up at the wait
+// each key answers, in order, and last the screen it ends on (or waits on, once the keys run out).
+std::vector<console::TextScreen> screensAlong(const Issue& issue,
+                                              std::span<const console::KeyString> keys);
+
+// Every screen of the issue once, in reading order: the description, the poem, the menu, each
+// article's pages in menu order, and the closing screen; the tour's screens without the menu each
+// time it comes back.
+std::vector<console::TextScreen> readThrough(const Issue& issue);
+
+}  // namespace nightjar::reader
