@@ -6,7 +6,7 @@ namespace nightjar::reader {
 
 void drawMenu(console::TextScreen& screen, const Issue& issue) {
   drawPage(screen, issue.menu);
-  screen.moveTo(23, 1);
+  screen.moveTo(kBarRow, 1);
   drawFadeInLead(screen, issue.quitLine);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "reader/cp437_literal.h"
@@ -29,7 +30,7 @@ constexpr Row makeRow(std::initializer_list<TextRun> runs) {
 
 // A row written in the colour in force: what every article row is.
 constexpr Row plainRow(std::string_view text) {
-  return makeRow({TextRun{kNoColour, text}});
+  return makeRow({TextRun{std::nullopt, text}});
 }
 
 // A row that is only decoration: a screen reader hears its name instead, once for a block of

@@ -5,7 +5,7 @@
 namespace nightjar::reader {
 
 void drawRun(console::TextScreen& screen, const TextRun& run) {
-  if (run.colour != kNoColour) screen.setColour(run.colour);
+  if (run.colour) screen.setColour(*run.colour);
   if (run.lineEnd) {
     screen.writeLine(run.text);
   } else {

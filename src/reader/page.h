@@ -13,11 +13,10 @@ namespace nightjar::reader {
 
 using console::Colour;
 
-inline constexpr int kNoColour = -1;
-
-// One piece of text in one colour (or in whatever colour is in force), maybe ending its row.
+// One piece of text in one colour (or, with none, in whatever colour is in force), maybe ending
+// its row.
 struct TextRun {
-  int colour = kNoColour;
+  std::optional<Colour> colour;
   std::string_view text;
   bool lineEnd = false;
 };

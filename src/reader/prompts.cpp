@@ -27,8 +27,6 @@ constexpr std::array<BarPiece, 6> kContinueBar = {{{"[", console::kBrightWhite},
                                                    {"n", console::kLightGreen},
                                                    {"]", console::kBrightWhite}}};
 
-constexpr int kBarRow = 23;
-
 template <std::size_t N>
 void drawBar(console::TextScreen& screen, const std::array<BarPiece, N>& pieces) {
   screen.moveTo(kBarRow, 1);

@@ -10,6 +10,9 @@ namespace nightjar::reader {
 
 enum class ContinueAnswer { Continue, BackToMenu };
 
+// The row the prompt bars and the menu's quit line are drawn on, under every page.
+inline constexpr int kBarRow = 23;
+
 // The bars at row 23 and the three ways the reader waits for a key.
 class Prompts {
  public:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "content/articles.h"
@@ -65,7 +66,7 @@ constexpr auto kRows = reader::rows(
     makeRow({TextRun{console::kLightGrey, reader::kEmptyText}}),
     kMenuEntryRows<content::kIssueArticles>, kEmptyRow, plainRow(kQuote1), plainRow(kQuote2),
     plainRow(kQuote3), plainRow(kQuote4), plainRow(kQuote5),
-    reader::parenNoteAfter(TextRun{reader::kNoColour, kQuoteSource}, "nirvana"));
+    reader::parenNoteAfter(TextRun{std::nullopt, kQuoteSource}, "nirvana"));
 
 constexpr reader::Page kMenu = reader::pageOf(kRows);
 

@@ -10,7 +10,7 @@ namespace nightjar::web {
 
 namespace {
 
-constexpr int kBarRow = 23;
+using reader::kBarRow;
 
 // The bars exactly as the prompts draw them, to recognise them on the screen.
 struct Bars {

@@ -228,7 +228,7 @@ TEST(OpeningScreens, DescriptionLogoTextureAndTeaserBox) {
   const Page& page = descriptionScreen();
   // The program's very first output is a bare line end that sets no colour.
   ASSERT_EQ(page.rows[0].count, 1U);
-  EXPECT_EQ(page.rows[0].runs[0].colour, reader::kNoColour);
+  EXPECT_FALSE(page.rows[0].runs[0].colour.has_value());
   for (std::size_t r = 2; r < 7; ++r) {
     EXPECT_TRUE(onlyGlyphs(textOf(page.rows[r]), "_|/\\`',. ")) << "logo row " << r + 1;
   }
@@ -292,7 +292,7 @@ TEST(ClosingScreen, ColourOrderRulesAndCursor) {
   std::vector<int> colours;
   for (const Row& row : page.rows) {
     for (const reader::TextRun& run : row.view()) {
-      if (run.colour != reader::kNoColour) colours.push_back(run.colour);
+      if (run.colour) colours.push_back(*run.colour);
     }
   }
   EXPECT_EQ(colours, (std::vector<int>{8, 2, 10, 7, 8, 7, 8, 8, 2, 10, 7}));

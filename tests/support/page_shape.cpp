@@ -37,7 +37,7 @@ bool startsWithTextAfter(std::string_view text, std::string_view prefix) {
 
 // The one plain run of an ordinary article row, or why it is not one.
 std::string_view plainText(const reader::Row& row, std::string& problem) {
-  if (row.count != 1 || row.runs[0].colour != reader::kNoColour || !row.runs[0].lineEnd) {
+  if (row.count != 1 || row.runs[0].colour.has_value() || !row.runs[0].lineEnd) {
     problem = "is not a single uncoloured run with a line end";
     return {};
   }
