@@ -75,7 +75,7 @@ namespace detail {
 // The keys the menu takes: no two alike, none of them Q, which quits, and no lower-case letter
 // (the menu upper-cases what is typed).
 template <std::size_t N>
-constexpr bool keysAreDistinct(const std::array<const reader::Article*, N>& articles) {
+constexpr bool keysCanBeChosen(const std::array<const reader::Article*, N>& articles) {
   for (std::size_t i = 0; i < N; ++i) {
     const char key = articles[i]->key.empty() ? '\0' : articles[i]->key[0];
     if (key == 'Q' || (key >= 'a' && key <= 'z')) return false;
@@ -105,7 +105,7 @@ constexpr std::array<reader::Row, sizeof...(I)> entryRows(std::index_sequence<I.
 // The menu's entries for an issue's articles (a constant array of pointers to them), in order.
 template <const auto& Articles>
 inline constexpr auto kMenuEntryRows = [] {
-  static_assert(detail::keysAreDistinct(Articles),
+  static_assert(detail::keysCanBeChosen(Articles),
                 "menu keys must differ, none may be Q or lower case");
   return detail::entryRows<Articles>(std::make_index_sequence<Articles.size()>{});
 }();
