@@ -68,9 +68,7 @@ bool HostTerminal::applyRaw() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     raw.c_cflag |= CS8;
-    // A read returns at once, with whatever is there or nothing: keys are taken one byte at a
-    // time as they are asked for, and this spares a poll before each byte.
-    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
   } else {
     // Input comes from elsewhere: keys typed on this terminal must simply not show.
@@ -132,30 +130,16 @@ HostTerminal::Ready HostTerminal::wait(int wakeFd, int timeoutMs) {
 }
 
 HostTerminal::Took HostTerminal::takeByte(char& byte) {
-  if (!readsReturnAtOnce()) {
-    // Settings not ours (the terminal refused them): ask first, so the read cannot block.
-    const Ready ready = wait(-1, 0);
-    if (ready == Ready::HangUp) return Took::Gone;
-    if (ready != Ready::Input) return Took::Nothing;
-    const std::optional<std::size_t> n = read(&byte, 1);
-    if (!n) return Took::Nothing;
-    return *n == 1 ? Took::Byte : Took::Gone;
-  }
-  // A read that finds nothing returns 0, and so does every read of a terminal that hung up:
-  // poll tells them apart, and catches a byte that came in between (once: a terminal that
-  // keeps saying it is readable but gives nothing is taken as having nothing).
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const std::optional<std::size_t> n = read(&byte, 1);
-    if (!n) return Took::Nothing;
-    if (*n == 1) return Took::Byte;
-    pollfd p{inFd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, 0);
-    if (ready < 0 && errno != EINTR) throw InputError(inputName(), errno);
-    if (ready <= 0) return Took::Nothing;
-    if ((p.revents & POLLNVAL) != 0) throw InputError(inputName(), EBADF);
-    if ((p.revents & (POLLHUP | POLLERR)) != 0) return Took::Gone;
-  }
-  return Took::Nothing;
+  // Poll first, so that the read cannot block. A read that returns at once by itself (VMIN and
+  // VTIME 0) would save this call, but only while the settings are ours: after an outside stop
+  // the shell may have put the terminal back in line mode, and such a read would then wait for a
+  // whole line before the reader could see that it had been continued.
+  const Ready ready = wait(-1, 0);
+  if (ready == Ready::HangUp) return Took::Gone;
+  if (ready != Ready::Input) return Took::Nothing;
+  const std::optional<std::size_t> n = read(&byte, 1);
+  if (!n) return Took::Nothing;
+  return *n == 1 ? Took::Byte : Took::Gone;
 }
 
 std::optional<std::size_t> HostTerminal::read(char* buffer, std::size_t size) {

@@ -67,7 +67,7 @@ class HostTerminal {
 
   enum class Took { Byte, Nothing, Gone };
   // Takes one byte of input if one is there, without waiting: Gone once the input has ended or
-  // gone away. In raw mode a read returns at once, so a flood of keys costs one call a byte.
+  // gone away.
   Took takeByte(char& byte);
 
   // Reads what is there, up to `size` bytes: their number, 0 once the input has ended or gone
@@ -82,8 +82,6 @@ class HostTerminal {
  private:
   bool applyRaw();
   [[nodiscard]] std::string_view inputName() const;
-  // Our raw mode is in force on the input: a read there returns at once, with or without a byte.
-  [[nodiscard]] bool readsReturnAtOnce() const { return modeChanged_ && modeFd_ == inFd_; }
 
   int inFd_;
   int outFd_;

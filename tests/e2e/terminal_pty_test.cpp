@@ -41,7 +41,7 @@ bool shows(const std::string& output, const console::TextScreen& expected) {
 
 bool isRaw(const termios& t) {
   return (t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
-         t.c_cc[VMIN] == 0 && t.c_cc[VTIME] == 0;
+         t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
 }
 
 // Everything after the last attribute reset is free of colour changes: the shell gets plain text.
