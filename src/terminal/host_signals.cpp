@@ -35,6 +35,17 @@ std::atomic<int> gSettingsFd{-1};
 constexpr std::array<int, 4> kTerminating = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array<int, 3> kStopping = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr std::array<int, 5> kCrashing = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array<int, 3> kOthers = {SIGCONT, SIGWINCH, SIGPIPE};
+
+// Each disposition install changed, as it found it, for uninstall to put back.
+struct Found {
+  int sig = 0;
+  struct sigaction action {};
+};
+std::array<Found, kTerminating.size() + kStopping.size() + kCrashing.size() + kOthers.size()>
+    gFound{};
+std::size_t gFoundCount = 0;
+bool gInstalled = false;
 
 void wake() {
   const int saved = errno;
@@ -83,6 +94,20 @@ void setHandler(int sig, void (*handler)(int), int flags) {
   ::sigaction(sig, &sa, nullptr);
 }
 
+// Sets a disposition and keeps the one it replaces.
+void change(int sig, const struct sigaction& sa) {
+  Found& found = gFound[gFoundCount++];
+  found.sig = sig;
+  ::sigaction(sig, &sa, &found.action);
+}
+
+void changeHandler(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  change(sig, sa);
+}
+
 void stopWith(int sig) {
   setHandler(sig, SIG_DFL, 0);
   ::raise(sig);
@@ -92,28 +117,38 @@ void stopWith(int sig) {
 
 }  // namespace
 
-void install(int outFd) {
-  gOutFd = outFd;
+bool install(int outFd) {
   // The self-pipe is ours alone, so non-blocking is safe here (unlike on the terminal). One
   // call sets it up: start-up is a run of system calls, each of them time before the first
-  // screen.
-  if (gPipe[0] < 0) (void)::pipe2(gPipe, O_NONBLOCK | O_CLOEXEC);
-  for (int sig : kTerminating) setHandler(sig, onTerminate, 0);
-  for (int sig : kStopping) setHandler(sig, onStop, 0);
-  for (int sig : kCrashing) setHandler(sig, onCrash, SA_RESETHAND);
-  setHandler(SIGCONT, onContinue, 0);
-  setHandler(SIGWINCH, onResize, 0);
+  // screen. Without it a signal that comes just before a wait would go unseen until a key.
+  if (gPipe[0] < 0 && ::pipe2(gPipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  gOutFd = outFd;
+  if (gInstalled) return true;
+  gInstalled = true;
+  gFoundCount = 0;
+  for (int sig : kTerminating) changeHandler(sig, onTerminate);
+  for (int sig : kStopping) changeHandler(sig, onStop);
+  for (int sig : kCrashing) {
+    struct sigaction sa {};
+    sa.sa_handler = onCrash;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    change(sig, sa);
+  }
+  changeHandler(SIGCONT, onContinue);
+  changeHandler(SIGWINCH, onResize);
   // A reader whose output went away learns it from the failed write (EPIPE) and says so,
   // instead of dying silently of SIGPIPE.
-  setHandler(SIGPIPE, SIG_IGN, 0);
+  changeHandler(SIGPIPE, SIG_IGN);
+  return true;
 }
 
 void uninstall() {
-  for (int sig : kTerminating) setHandler(sig, SIG_DFL, 0);
-  for (int sig : kStopping) setHandler(sig, SIG_DFL, 0);
-  for (int sig : kCrashing) setHandler(sig, SIG_DFL, 0);
-  setHandler(SIGCONT, SIG_DFL, 0);
-  setHandler(SIGWINCH, SIG_DFL, 0);
+  if (!gInstalled) return;
+  for (std::size_t i = 0; i < gFoundCount; ++i) {
+    ::sigaction(gFound[i].sig, &gFound[i].action, nullptr);
+  }
+  gInstalled = false;
 }
 
 int wakeFd() {

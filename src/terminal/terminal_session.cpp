@@ -1,5 +1,7 @@
 #include "terminal/terminal_session.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "terminal/display.h"
@@ -11,10 +13,15 @@
 namespace nightjar::terminal {
 
 int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd) {
+  // Before the terminal is touched: a reader that could miss a signal must not start.
+  if (!signals::install(outFd)) {
+    writeMessage(errFd, std::string("nightjar: cannot set up signal handling: ") +
+                            std::strerror(errno) + "\n");
+    return exit_status::kFailed;
+  }
   HostTerminal host(inFd, outFd);
   console::TextScreen screen;
   Display display(host, screen);
-  signals::install(outFd);
   display.start(host.inputIsTerminal() && host.outputIsTerminal());
 
   ConsoleKeyboard console(host, display);
@@ -46,9 +53,10 @@ int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd) {
   }
   if (host.inputIsTerminal()) console.swallowLateReply();
   display.handBack();
-  signals::uninstall();
-  // After the hand-back, so the message lands below the screen on a terminal in its own mode.
+  // After the hand-back, so the message lands below the screen on a terminal in its own mode;
+  // and before SIGPIPE is as it was found, so an error output that has gone away cannot kill.
   if (!error.empty()) writeMessage(errFd, "nightjar: " + error + "\n");
+  signals::uninstall();
   return status;
 }
 

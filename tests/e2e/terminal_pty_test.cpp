@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content/issue.h"
 #include "e2e/expected_screen.h"
@@ -466,6 +469,55 @@ INSTANTIATE_TEST_SUITE_P(Crashing, PtyCrash,
                          ::testing::Values(CrashCase{"segv", SIGSEGV}, CrashCase{"abort", SIGABRT},
                                            CrashCase{"terminate", SIGABRT}),
                          [](const auto& info) { return std::string(info.param.how); });
+
+// What a shell sees of the reader: `script` runs in /bin/sh with the reader as "$0", its input a
+// pipe held open (so it waits at its first screen unless something ends it first), its output and
+// error captured.
+struct ShellRun {
+  std::string out;
+  std::string err;
+  std::optional<int> status;
+};
+ShellRun runFromShell(const char* script,
+                      const std::vector<std::pair<std::string, std::string>>& env) {
+  int in[2];
+  int out[2];
+  int err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    return {};
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    // Nothing else: a descriptor the test runner left open would count against a limit.
+    ::close_range(3, ~0U, 0);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl("/bin/sh", "sh", "-c", script, NIGHTJAR_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (const int fd : {in[0], out[1], err[1]}) ::close(fd);
+  ShellRun run;
+  run.err = readAll(err[0]);
+  ::close(in[1]);
+  run.out = readAll(out[0]);
+  run.status = waitForExit(pid);
+  ::close(err[0]);
+  ::close(out[0]);
+  return run;
+}
+
+// Without the descriptors for its wake-up pipe a signal could go unseen until a key came: the
+// reader says so and ends at once, before it sends anything to the display.
+TEST(PlainReader, WithNoDescriptorsLeftItRefusesToStart) {
+  // Four descriptors: the three it is given and one for the loader, none for the pipe.
+  const ShellRun run = runFromShell(R"(ulimit -n 4 && exec "$0")", {});
+  EXPECT_TRUE(exitedWith(run.status, 1)) << describeStatus(run.status);
+  EXPECT_EQ(run.err, "nightjar: cannot set up signal handling: Too many open files\n");
+  EXPECT_EQ(run.out, "");
+}
 
 TEST(PtyReader, WithRedirectedInputTheTerminalOnlyStopsEchoing) {
   NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
