@@ -6,12 +6,17 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)$(if $(2),
 
 .PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench format \
 	format-check package package-check screenshots clean web web-serve web-tools web-test \
-	web-bench web-package
+	web-bench web-package hardening-check
 
 all: build
 
 build:
 	$(call preset,release,nightjar)
+
+# The optimised reader checked for Debian's hardening flags (hardening-check, from devscripts),
+# and for needing no shared library but the C library's.
+hardening-check: build
+	tools/check-hardening build/release
 
 # Build and start the reader on this terminal.
 run: build

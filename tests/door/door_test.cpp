@@ -442,7 +442,7 @@ TEST_F(Door, ForwardsAreRefused) {
     ASSERT_TRUE(caller->waitForScreen(e2e::screenAfter(""), kScreenLimit)) << caller->errors();
     const int s = connectWhenListening(local);
     ASSERT_GE(s, 0);
-    ::write(s, "hello", 5);
+    (void)!::write(s, "hello", 5);
     EXPECT_EQ(readUntilClosed(s, kExitLimit), "");  // closed at once: sshd refused the channel
     ::close(s);
     EXPECT_FALSE(target.anyoneConnected());
@@ -455,13 +455,13 @@ TEST_F(Door, ForwardsAreRefused) {
     const int s = connectWhenListening(socks);
     ASSERT_GE(s, 0);
     // SOCKS 5: no authentication, then CONNECT 127.0.0.1:target.
-    ::write(s, "\x05\x01\x00", 3);
+    (void)!::write(s, "\x05\x01\x00", 3);
     char hello[2] = {};
     ASSERT_EQ(::read(s, hello, 2), 2);
     const std::uint16_t port = htons(static_cast<std::uint16_t>(target.port()));
     std::string request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
     request.append(reinterpret_cast<const char*>(&port), 2);
-    ::write(s, request.data(), request.size());
+    (void)!::write(s, request.data(), request.size());
     const std::string reply = readUntilClosed(s, kExitLimit);
     EXPECT_TRUE(reply.size() < 2 || reply[1] != 0) << "the SOCKS request succeeded";
     ::close(s);
