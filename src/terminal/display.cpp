@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "terminal/host_signals.h"
 
@@ -63,6 +64,7 @@ void Display::present() {
     presented_ = screen_.generation();
   }
   if (!frame_.empty()) host_.writeAll(frame_);
+  if (afterFirstFrame_) std::exchange(afterFirstFrame_, nullptr)();
 }
 
 void Display::kittyReported() {

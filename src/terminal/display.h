@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "console/text_screen.h"
 #include "terminal/frame_encoder.h"
@@ -24,6 +26,9 @@ class Display {
 
   // Brings the terminal up to date in one write; called before every wait.
   void present();
+
+  // Runs once, right after the first frame has gone out: the set-up is over by then.
+  void afterFirstFrame(std::function<void()> then) { afterFirstFrame_ = std::move(then); }
 
   [[nodiscard]] bool queried() const { return queried_; }
 
@@ -86,6 +91,7 @@ class Display {
   bool kittySupported_ = false;
   bool kittyPushed_ = false;
   bool showingNotice_ = false;
+  std::function<void()> afterFirstFrame_;
 };
 
 }  // namespace nightjar::terminal

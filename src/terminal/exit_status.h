@@ -11,7 +11,8 @@ inline constexpr int kDone = 0;
 
 // The display could not be written, or the terminal or standard input could not be read, for a
 // reason other than a hang-up; or the reader could not set itself up (no descriptor left for its
-// wake-up pipe). A message naming what failed, with the system's reason, goes to standard error.
+// wake-up pipe, or the kernel refused to confine it). A message naming what failed, with the
+// system's reason, goes to standard error.
 inline constexpr int kFailed = 1;
 
 // An unknown option, or an option without its argument: the usual status for a usage error.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace nightjar::terminal::signals {
 
@@ -17,6 +18,7 @@ namespace {
 
 int gPipe[2] = {-1, -1};
 int gOutFd = -1;
+int gErrFd = -1;
 
 std::atomic<int> gTerminate{0};
 std::atomic<bool> gSuspend{false};
@@ -34,7 +36,8 @@ std::atomic<int> gSettingsFd{-1};
 
 constexpr std::array<int, 4> kTerminating = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr std::array<int, 3> kStopping = {SIGTSTP, SIGTTIN, SIGTTOU};
-constexpr std::array<int, 5> kCrashing = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// SIGSYS: the confined reader made a system call it may not make (terminal/confinement.h).
+constexpr std::array<int, 6> kCrashing = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
 constexpr std::array<int, 3> kOthers = {SIGCONT, SIGWINCH, SIGPIPE};
 
 // Each disposition install changed, as it found it, for uninstall to put back.
@@ -74,14 +77,42 @@ void onResize(int) {
   wake();
 }
 
+// SIGSYS's si_code from a seccomp filter: SYS_SECCOMP, which only the kernel's headers name (and
+// those clash with <signal.h>).
+constexpr int kTrappedBySeccomp = 1;
+
+// "nightjar: stopped: system call 257 is not allowed", for a call the confinement trapped.
+void reportTrappedCall(const siginfo_t* info) {
+  if (gErrFd < 0 || info == nullptr || info->si_signo != SIGSYS ||
+      info->si_code != kTrappedBySeccomp) {
+    return;
+  }
+  constexpr std::string_view kBefore = "nightjar: stopped: system call ";
+  constexpr std::string_view kAfter = " is not allowed\n";
+  std::array<char, kBefore.size() + 10 + kAfter.size()> text{};
+  char* end = std::copy(kBefore.begin(), kBefore.end(), text.data());
+  auto number = static_cast<unsigned>(info->si_syscall);
+  char* const digits = end;
+  do {
+    *end++ = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  std::reverse(digits, end);
+  end = std::copy(kAfter.begin(), kAfter.end(), end);
+  (void)!::write(gErrFd, text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
 // Only async-signal-safe calls: write, tcsetattr, signal, raise.
-void onCrash(int sig) {
+void onCrash(int sig, siginfo_t* info, void*) {
   const std::size_t size = gRestoreSize.load();
   if (gOutFd >= 0 && size > 0) (void)!::write(gOutFd, gRestoreBytes.data(), size);
   const int fd = gSettingsFd.load();
   if (fd >= 0) (void)::tcsetattr(fd, TCSANOW, &gSettings);
+  // Below the screen, now that the terminal is in its own mode again.
+  reportTrappedCall(info);
   // SA_RESETHAND has put the default action back. A fault returns to the faulting instruction
-  // and dies there; a raised or sent signal is delivered again once this handler returns.
+  // and dies there; a raised or sent signal (and a trapped call's SIGSYS) is delivered again
+  // once this handler returns.
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -117,12 +148,13 @@ void stopWith(int sig) {
 
 }  // namespace
 
-bool install(int outFd) {
+bool install(int outFd, int errFd) {
   // The self-pipe is ours alone, so non-blocking is safe here (unlike on the terminal). One
   // call sets it up: start-up is a run of system calls, each of them time before the first
   // screen. Without it a signal that comes just before a wait would go unseen until a key.
   if (gPipe[0] < 0 && ::pipe2(gPipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   gOutFd = outFd;
+  gErrFd = errFd;
   if (gInstalled) return true;
   gInstalled = true;
   gFoundCount = 0;
@@ -130,9 +162,9 @@ bool install(int outFd) {
   for (int sig : kStopping) changeHandler(sig, onStop);
   for (int sig : kCrashing) {
     struct sigaction sa {};
-    sa.sa_handler = onCrash;
+    sa.sa_sigaction = onCrash;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
     change(sig, sa);
   }
   changeHandler(SIGCONT, onContinue);
@@ -153,6 +185,10 @@ void uninstall() {
 
 int wakeFd() {
   return gPipe[0];
+}
+
+int wakeWriteFd() {
+  return gPipe[1];
 }
 
 bool anyPending() {

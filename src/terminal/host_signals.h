@@ -15,17 +15,19 @@ struct Pending {
 };
 
 // Installs every handler, keeping the dispositions it finds; outFd is where the crash path writes
-// its restore bytes. No handler uses SA_RESTART: a blocked write or poll returns EINTR so the
-// loop can look at what came. A signal that was ignored when the reader started (SIGHUP under
-// nohup) is caught all the same while it runs: the reader owns the terminal, and any way it ends
-// hands it back. Returns false, with errno set and nothing changed, if the wake-up pipe cannot
-// be made (no descriptor left).
-[[nodiscard]] bool install(int outFd);
+// its restore bytes, errFd where it says what stopped it. No handler uses SA_RESTART: a blocked
+// write or poll returns EINTR so the loop can look at what came. A signal that was ignored when
+// the reader started (SIGHUP under nohup) is caught all the same while it runs: the reader owns
+// the terminal, and any way it ends hands it back. Returns false, with errno set and nothing
+// changed, if the wake-up pipe cannot be made (no descriptor left).
+[[nodiscard]] bool install(int outFd, int errFd);
 // Puts back exactly the dispositions install found, SIGPIPE's too.
 void uninstall();
 
 // Readable whenever a signal has been noted and not yet taken.
 int wakeFd();
+// The wake-up pipe's other end, which the handlers write to.
+int wakeWriteFd();
 // Whether anything has been noted since the last take(); cheap enough for every key poll.
 bool anyPending();
 // Everything noted since the last call.

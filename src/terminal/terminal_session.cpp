@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "terminal/confinement.h"
 #include "terminal/display.h"
 #include "terminal/exit_status.h"
 #include "terminal/host_keyboards.h"
@@ -12,9 +13,10 @@
 
 namespace nightjar::terminal {
 
-int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd) {
+int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd,
+                      Confinement confinement) {
   // Before the terminal is touched: a reader that could miss a signal must not start.
-  if (!signals::install(outFd)) {
+  if (!signals::install(outFd, errFd)) {
     writeMessage(errFd, std::string("nightjar: cannot set up signal handling: ") +
                             std::strerror(errno) + "\n");
     return exit_status::kFailed;
@@ -22,6 +24,11 @@ int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd) {
   HostTerminal host(inFd, outFd);
   console::TextScreen screen;
   Display display(host, screen);
+  if (confinement == Confinement::Confined) {
+    display.afterFirstFrame([&] {
+      confine({inFd, outFd, errFd, signals::wakeFd(), signals::wakeWriteFd()});
+    });
+  }
   display.start(host.inputIsTerminal() && host.outputIsTerminal());
 
   ConsoleKeyboard console(host, display);
@@ -50,6 +57,9 @@ int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd) {
   } catch (const console::IllegalFunctionCall& e) {
     error = e.what();
     status = exit_status::kIllegalFunctionCall;
+  } catch (const ConfinementError& e) {
+    error = e.what();
+    status = exit_status::kFailed;
   }
   if (host.inputIsTerminal()) console.swallowLateReply();
   display.handBack();

@@ -10,8 +10,14 @@ namespace nightjar::terminal {
 // What runs on the terminal: draws on the screen, reads the keyboard, returns when it is done.
 using Program = std::function<void(console::TextScreen&, console::Keyboard&)>;
 
+// Confined: once its first frame is out, the process may make only the system calls a reader
+// makes (terminal/confinement.h). Unconfined is for tests that run the host on a thread of their
+// own process, which the filter would hold to the same few calls.
+enum class Confinement { Confined, Unconfined };
+
 // Runs a program on the process's terminal (or on redirected input and output) and hands the
 // terminal back as it was found, whichever way the program ends. Returns the exit status.
-int runOnHostTerminal(const Program& program, int inFd = 0, int outFd = 1, int errFd = 2);
+int runOnHostTerminal(const Program& program, int inFd = 0, int outFd = 1, int errFd = 2,
+                      Confinement confinement = Confinement::Confined);
 
 }  // namespace nightjar::terminal

@@ -28,6 +28,7 @@
 #include "door/door_server.h"
 #include "door/ssh_caller.h"
 #include "e2e/expected_screen.h"
+#include "support/proc_stat.h"
 #include "support/read_through.h"
 #include "support/screen_snapshot.h"
 #include "support/test_deadlines.h"
@@ -545,6 +546,27 @@ TEST_F(Door, TheCallersEnvironmentIsRefusedOrIgnored) {
   caller->send("  q");
   const auto status = caller->waitExit(kExitLimit);
   EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
+}
+
+// Behind sshd, as the account's login shell, the reader waits confined as it does on a terminal
+// of its own: a caller who took it over through its keys could open, run or connect nothing.
+TEST_F(Door, TheCallersReaderWaitsConfined) {
+  auto caller = call();
+  ASSERT_TRUE(caller->waitForScreen(e2e::screenAfter(""), kScreenLimit)) << caller->errors();
+  const pid_t reader = theReader();
+  ASSERT_GT(reader, 0);
+  std::string status;
+  EXPECT_TRUE(testing::waitUntil(
+      [&] {
+        status = testing::procFile(reader, "status");
+        return status.find("\nSeccomp:\t2\n") != std::string::npos;
+      },
+      kScreenLimit))
+      << status;
+  EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << status;
+  caller->send("  q");
+  const auto exit = caller->waitExit(kExitLimit);
+  EXPECT_TRUE(exitedWith(exit, 0)) << describeStatus(exit) << caller->errors();
 }
 
 TEST_F(Door, WithoutTheKeyNobodyGetsIn) {

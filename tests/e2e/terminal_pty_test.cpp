@@ -470,6 +470,57 @@ INSTANTIATE_TEST_SUITE_P(Crashing, PtyCrash,
                                            CrashCase{"terminate", SIGABRT}),
                          [](const auto& info) { return std::string(info.param.how); });
 
+class Confined : public ::testing::TestWithParam<bool> {};
+
+// Once its first frame is out the reader waits confined to the calls a reader makes (seccomp's
+// filter mode), unable ever to gain a privilege, on a terminal or on pipes alike.
+TEST_P(Confined, WaitsUnderTheFilter) {
+  const bool onPipes = GetParam();
+  std::optional<PtyReader> pty;
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
+  pid_t pid = -1;
+  if (onPipes) {
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    pid = spawnPlain(in[0], out[1], 2);
+    ::close(in[0]);
+    ::close(out[1]);
+    std::string stream;
+    ASSERT_TRUE(waitUntil([&] {
+      stream += readAll(out[0], milliseconds(20));
+      return stream.find(kCursorHidden) != std::string::npos && blockedInPollForever(pid);
+    }));
+  } else {
+    pty.emplace();
+    ASSERT_TRUE(pty->ok());
+    ASSERT_TRUE(pty->start());
+    ASSERT_TRUE(pty->readUntilContains(kCursorHidden));
+    pty->send(kDeviceAttributes);
+    ASSERT_TRUE(pty->waitUntilIdle());
+    pid = pty->readerPid();
+  }
+  const std::string status = testing::procFile(pid, "status");
+  EXPECT_NE(status.find("\nSeccomp:\t2\n"), std::string::npos) << status;
+  EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << status;
+
+  // And it still ends as it should.
+  std::optional<int> exit;
+  if (onPipes) {
+    ::close(in[1]);
+    exit = waitForExit(pid);
+    ::close(out[0]);
+  } else {
+    pty->send("  q");
+    exit = pty->waitExit();
+  }
+  EXPECT_TRUE(exitedWith(exit, 0)) << describeStatus(exit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, Confined, ::testing::Values(false, true), [](const auto& info) {
+  return std::string(info.param ? "OnPipes" : "OnATerminal");
+});
+
 // What a shell sees of the reader: `script` runs in /bin/sh with the reader as "$0", its input a
 // pipe held open (so it waits at its first screen unless something ends it first), its output and
 // error captured.

@@ -102,6 +102,8 @@ std::vector<KeyString> typeThroughPty(const std::string& input, int sentinels) {
   if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return {};
   std::vector<KeyString> keys;
   std::atomic<bool> done{false};
+  // Unconfined: on a thread of this test process, confined, it could not even take memory for a
+  // new thread's heap.
   std::thread reader([&] {
     terminal::runOnHostTerminal(
         [&](console::TextScreen&, console::Keyboard& keyboard) {
@@ -116,7 +118,7 @@ std::vector<KeyString> typeThroughPty(const std::string& input, int sentinels) {
             if (k == KeyString::character(kSentinel)) ++seen;
           }
         },
-        slave, slave, slave);
+        slave, slave, slave, terminal::Confinement::Unconfined);
     done = true;
   });
   // Wait for raw mode, then type everything at once.

@@ -37,7 +37,7 @@ TEST_P(FoundDisposition, IsCaughtWhileTheReaderRunsAndPutBackExactlyAfter) {
   struct sigaction outside {};
   ASSERT_EQ(::sigaction(c.signal, &found, &outside), 0);
 
-  ASSERT_TRUE(signals::install(-1));
+  ASSERT_TRUE(signals::install(-1, -1));
   struct sigaction during {};
   ::sigaction(c.signal, nullptr, &during);
   if (c.signal == SIGPIPE) {
@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FoundCase{"TstpIgnored", SIGTSTP, SIG_IGN, 0},
                       FoundCase{"WinchCaughtByTheCaller", SIGWINCH, callersHandler, SA_RESTART},
                       FoundCase{"SegvOnTheCallersStack", SIGSEGV, callersHandler, SA_ONSTACK},
+                      FoundCase{"SysDefault", SIGSYS, SIG_DFL, 0},
                       FoundCase{"PipeIgnored", SIGPIPE, SIG_IGN, 0},
                       FoundCase{"PipeDefault", SIGPIPE, SIG_DFL, 0},
                       FoundCase{"PipeCaughtByTheCaller", SIGPIPE, callersHandler, SA_NODEFER}),
