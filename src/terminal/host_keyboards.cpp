@@ -1,9 +1,12 @@
 #include "terminal/host_keyboards.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "terminal/exit_status.h"
@@ -36,7 +39,9 @@ void handleSignals(Display& display) {
 
 #if defined(NIGHTJAR_CRASH_HOOK)
 // Test builds only: NIGHTJAR_TEST_CRASH=segv|abort|terminate crashes the reader at its first wait,
-// with the terminal in raw mode and the first frame shown, to prove a crash still hands it back.
+// with the terminal in raw mode and the first frame shown, to prove a crash still hands it back;
+// escape:PATH tries to create the file PATH there, which the confinement must stop (should the
+// file open, the reader ends at once with status 99).
 void crashIfAskedTo() {
   static bool checked = false;
   if (checked) return;
@@ -51,6 +56,9 @@ void crashIfAskedTo() {
     std::abort();
   } else if (what == "terminate") {
     std::terminate();
+  } else if (what.starts_with("escape:")) {
+    const std::string path(what.substr(what.find(':') + 1));
+    if (::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600) >= 0) std::_Exit(99);
   }
 }
 #else

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -436,16 +439,26 @@ struct CrashCase {
   int signal;
 };
 
+// The report a confined reader leaves below the screen when a call is trapped: here, through the
+// terminal's own output processing again (LF sent as CR LF).
+std::string trappedCallReport(long call) {
+  return "nightjar: stopped: system call " + std::to_string(call) + " is not allowed\r\n";
+}
+
 class PtyCrash : public ::testing::TestWithParam<CrashCase> {};
 
+// The escape case tries to create a file once the reader is confined: SIGSYS stops it there.
 TEST_P(PtyCrash, StillRestoresTheTerminalBeforeDying) {
 #if !defined(NIGHTJAR_CRASH_HOOK)
   GTEST_SKIP() << "the reader was built without NIGHTJAR_CRASH_HOOK";
 #else
   const CrashCase& c = GetParam();
+  const bool escape = std::string_view(c.how) == "escape";
+  const std::string escapeFile =
+      ::testing::TempDir() + "nightjar-escape-" + std::to_string(::getpid());
   PtyReader pty;
   SpawnOptions options;
-  options.env = {{"NIGHTJAR_TEST_CRASH", c.how},
+  options.env = {{"NIGHTJAR_TEST_CRASH", escape ? "escape:" + escapeFile : c.how},
                  // The sanitizers' own handlers would report and exit instead of letting ours run.
                  {"ASAN_OPTIONS", "handle_segv=0:handle_abort=0:detect_leaks=0"}};
   ASSERT_TRUE(pty.ok());
@@ -460,14 +473,22 @@ TEST_P(PtyCrash, StillRestoresTheTerminalBeforeDying) {
   EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
   const std::size_t hidden = pty.output().find(kCursorHidden);
   ASSERT_NE(hidden, std::string::npos) << "the crash came before the first frame";
-  EXPECT_NE(pty.output().find(kCursorShown, hidden), std::string::npos);
+  const std::size_t shown = pty.output().find(kCursorShown, hidden);
+  EXPECT_NE(shown, std::string::npos);
   EXPECT_TRUE(endsWithAttributesReset(pty.output()));
+  if (escape) {
+    EXPECT_FALSE(std::filesystem::exists(escapeFile));
+    std::filesystem::remove(escapeFile);
+    EXPECT_NE(pty.output().find(trappedCallReport(SYS_openat), shown), std::string::npos)
+        << ::testing::PrintToString(pty.output().substr(hidden));
+  }
 #endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Crashing, PtyCrash,
                          ::testing::Values(CrashCase{"segv", SIGSEGV}, CrashCase{"abort", SIGABRT},
-                                           CrashCase{"terminate", SIGABRT}),
+                                           CrashCase{"terminate", SIGABRT},
+                                           CrashCase{"escape", SIGSYS}),
                          [](const auto& info) { return std::string(info.param.how); });
 
 class Confined : public ::testing::TestWithParam<bool> {};
@@ -558,6 +579,27 @@ ShellRun runFromShell(const char* script,
   ::close(err[0]);
   ::close(out[0]);
   return run;
+}
+
+// The shell sees 128 + SIGSYS, as for any fatal signal, and the report of what stopped it.
+TEST(PlainReader, AStrayCallEndsItWith128PlusSigsysAndAReport) {
+#if !defined(NIGHTJAR_CRASH_HOOK)
+  GTEST_SKIP() << "the reader was built without NIGHTJAR_CRASH_HOOK";
+#else
+  const std::string escapeFile =
+      ::testing::TempDir() + "nightjar-escape-plain-" + std::to_string(::getpid());
+  const ShellRun run = runFromShell(R"(ulimit -c 0; "$0"; echo "status $?" >&2)",
+                                    {{"NIGHTJAR_TEST_CRASH", "escape:" + escapeFile}});
+  EXPECT_TRUE(exitedWith(run.status, 0)) << describeStatus(run.status);
+  // The reader's report first, then what the shell says of it ("Bad system call") and the status.
+  const std::string report =
+      "nightjar: stopped: system call " + std::to_string(SYS_openat) + " is not allowed\n";
+  const std::string last = "status " + std::to_string(128 + SIGSYS) + "\n";
+  EXPECT_EQ(run.err.rfind(report, 0), 0U) << run.err;
+  EXPECT_TRUE(run.err.ends_with(last)) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(escapeFile));
+  std::filesystem::remove(escapeFile);
+#endif
 }
 
 // Without the descriptors for its wake-up pipe a signal could go unseen until a key came: the
