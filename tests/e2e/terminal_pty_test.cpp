@@ -441,7 +441,7 @@ struct CrashCase {
 
 // The report a confined reader leaves below the screen when a call is trapped: here, through the
 // terminal's own output processing again (LF sent as CR LF).
-std::string trappedCallReport(long call) {
+[[maybe_unused]] std::string trappedCallReport(long call) {
   return "nightjar: stopped: system call " + std::to_string(call) + " is not allowed\r\n";
 }
 

@@ -39,20 +39,28 @@ std::optional<std::vector<std::string>> goldenRows(std::string_view name) {
   return rows;
 }
 
+std::optional<std::string> goldenTextOrUpdate(const std::string& path, const std::string& actual) {
+  if (const char* update = std::getenv("NIGHTJAR_UPDATE_GOLDEN"); update && *update == '1') {
+    std::ofstream(path, std::ios::binary) << actual;
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in.good()) {
+    ADD_FAILURE() << "no golden file " << path
+                  << " (run the tests with NIGHTJAR_UPDATE_GOLDEN=1 to write it)";
+    return std::nullopt;
+  }
+  std::stringstream expected;
+  expected << in.rdbuf();
+  return expected.str();
+}
+
 void expectMatchesGolden(const console::TextScreen& screen, std::string_view name) {
   const std::string path = goldenPath(name);
   const std::string actual = snapshot(screen);
-  if (const char* update = std::getenv("NIGHTJAR_UPDATE_GOLDEN"); update && *update == '1') {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "no golden file " << path
-                         << " (run the tests with NIGHTJAR_UPDATE_GOLDEN=1 to write it)";
-  std::stringstream expected;
-  expected << in.rdbuf();
-  if (expected.str() == actual) return;
-  const auto want = lines(expected.str());
+  const std::optional<std::string> expected = goldenTextOrUpdate(path, actual);
+  if (!expected || *expected == actual) return;
+  const auto want = lines(*expected);
   const auto got = lines(actual);
   std::string diff;
   for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {

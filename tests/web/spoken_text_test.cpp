@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/read_through.h"
+#include "support/screen_snapshot.h"
 
 namespace nightjar::web {
 namespace {
@@ -85,17 +85,11 @@ TEST(SpokenText, EveryScreenIsHeardAsTheGoldenFileSays) {
     heard.push_back(spoken);
     actual += "== after " + ::testing::PrintToString(keys) + "\n" + spoken + "\n";
   }
-  const std::string path = std::string(NIGHTJAR_GOLDEN_DIR) + "/spoken.txt";
-  if (const char* update = std::getenv("NIGHTJAR_UPDATE_GOLDEN"); update && *update == '1') {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
+  const std::optional<std::string> expected =
+      testing::goldenTextOrUpdate(std::string(NIGHTJAR_GOLDEN_DIR) + "/spoken.txt", actual);
+  if (expected) {
+    EXPECT_EQ(*expected, actual);
   }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "no golden file " << path
-                         << " (run the tests with NIGHTJAR_UPDATE_GOLDEN=1 to write it)";
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(expected.str(), actual);
 }
 
 }  // namespace
