@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "terminal/exit_status.h"
 #include "terminal/host_signals.h"
@@ -72,7 +73,8 @@ console::KeyString ConsoleKeyboard::pollKey() {
   for (;;) {
     // A keystroke may already be whole in the decoder: a byte left over from a broken sequence.
     KeyDecoder::Result r = decode(true);
-    if (r.status == KeyDecoder::Status::Key) return r.key;
+    tookKeystroke_ = r.status == KeyDecoder::Status::Key;
+    if (tookKeystroke_) return r.key;
     // The rest of a sequence may be waiting unread: it must reach the decoder before the
     // decoder decides that the first byte stood alone.
     switch (takeByte()) {
@@ -84,7 +86,8 @@ console::KeyString ConsoleKeyboard::pollKey() {
         break;
     }
     r = decode(false);
-    return r.status == KeyDecoder::Status::Key ? r.key : console::kNoKey;
+    tookKeystroke_ = r.status == KeyDecoder::Status::Key;
+    return tookKeystroke_ ? r.key : console::kNoKey;
   }
 }
 
@@ -99,11 +102,9 @@ KeyDecoder::Result ConsoleKeyboard::decode(bool moreWaiting) {
 
 void ConsoleKeyboard::awaitInput() {
   if (signals::anyPending()) handleSignals(display_);
-  // A keystroke with no result was just taken, and the next is already there: no need to sleep,
-  // nor to draw a frame the next key may change at once.
-  if (!decoder_.deadline() &&
-      (decoder_.hasBufferedInput() || host_.wait(-1, 0) == HostTerminal::Ready::Input))
-    return;
+  // A keystroke with no result was just taken: the next poll looks for more at once, and only
+  // if there is none does the wait draw a frame and sleep.
+  if (std::exchange(tookKeystroke_, false)) return;
   display_.present();
   crashIfAskedTo();
   const auto deadline = decoder_.deadline();

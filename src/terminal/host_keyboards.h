@@ -47,6 +47,7 @@ class ConsoleKeyboard : public console::Keyboard {
   Display& display_;
   KeyDecoder decoder_;
   bool hungUp_ = false;
+  bool tookKeystroke_ = false;  // the last poll took one, with or without a result
 };
 
 // Standard input is a file or a pipe: every byte is one keystroke; its end ends the program.
