@@ -45,9 +45,10 @@ bench:
 	./build/bench/bench/nightjar_bench $(BENCH_IDLE_SECONDS)
 
 # The whole tour in real terminal emulators under Xvfb, every screen checked cell by cell, and
-# the Terminals table (printed, and written into README.md). EMULATORS names some ("xterm st"),
-# or "ci" for those CI runs; the default is all of them. Each one that cannot run here is
-# skipped, and says why. EMULATOR_JOBS of them run side by side, each on an X server of its own.
+# the Terminals table (printed, and written into docs/terminals.md). EMULATORS names some
+# ("xterm st"), or "ci" for those CI runs; the default is all of them. Each one that cannot run
+# here is skipped, and says why. EMULATOR_JOBS of them run side by side, each on an X server of
+# its own.
 EMULATORS ?= all
 EMULATOR_SIZES ?= 80x25 80x24
 EMULATOR_JOBS ?= $(shell n=$$(( $(JOBS) / 4 )); [ $$n -lt 1 ] && n=1; [ $$n -gt 4 ] && n=4; echo $$n)
@@ -97,8 +98,8 @@ package: build
 package-check: package
 	tests/packaging/deb_check.sh build/release/nightjar_$(VERSION)_$$(dpkg --print-architecture).deb
 
-# The README's pictures, drawn afresh from the reader's own screens (PNGs need rsvg-convert),
-# and the web edition's page as headless Chromium shows it.
+# The pictures in docs/screenshots/, drawn afresh from the reader's own screens (PNGs need
+# rsvg-convert), and the web edition's page as headless Chromium shows it.
 screenshots: web-tools
 	$(call preset,debug,nightjar_screenshot)
 	./tools/make-screenshots build/debug/tools/nightjar_screenshot docs/screenshots

@@ -1,4 +1,4 @@
-// Draws the README's pictures from the reader's own screens. The flow runs on the cell model with
+// Draws the docs' pictures from the reader's own screens. The flow runs on the cell model with
 // a scripted keyboard, exactly as it runs on a terminal, and the screen it stops at is written as
 // an SVG of the 80x25 grid: the PC's 16 colours on black, in the proportions of the VGA's 720x400
 // text mode. Box-drawing glyphs and the small dots and square are drawn as shapes rather than

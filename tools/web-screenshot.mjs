@@ -1,4 +1,4 @@
-// Takes the README's picture of the web edition: the page in the system's headless Chromium at
+// Takes the docs' picture of the web edition: the page in the system's headless Chromium at
 // a desktop window's size, on the table of contents.
 //   node tools/web-screenshot.mjs OUT.png
 import {

@@ -219,7 +219,7 @@ DoorAccount::DoorAccount() {
   if (!makeKey(clientKey_, error_)) return;
   const std::string publicKey = readFile(clientKey_ + ".pub");
 
-  // As the README sets the account up: a home that belongs to root, so the account can change
+  // As docs/door.md sets the account up: a home that belongs to root, so the account can change
   // nothing in it (no ~/.ssh/environment, no ~/.ssh/rc, no keys of its own), and the reader as
   // its login shell.
   user_ = kTestUser;

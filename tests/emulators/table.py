@@ -1,5 +1,5 @@
 """The Terminals table: kept as data from the last run of each emulator, printed by the run and
-written into the README between two marker lines."""
+written into docs/terminals.md between two marker lines."""
 import json
 import os
 
@@ -54,9 +54,11 @@ def cell_screens(entry, size):
 
 
 def first(entry, key):
+    """The first size's value that says something: an empty advice at 80x25 (a part of the check
+    that could not run there) must not hide the advice found at 80x24."""
     for size in SIZES:
         s = entry.get("sizes", {}).get(size)
-        if s and s.get(key) is not None:
+        if s and s.get(key) not in (None, ""):
             return s[key]
     return None
 
@@ -127,12 +129,15 @@ def render(results, known):
     return lines
 
 
-def update_readme(path, lines):
+def update_document(path, lines):
+    """Puts the table's lines between the marker lines of the document at `path`; a document
+    without both markers is left as it is, and the run says so."""
     with open(path, encoding="utf-8") as f:
         text = f.read()
     if BEGIN not in text or END not in text:
-        return
+        return False
     head, rest = text.split(BEGIN, 1)
     _, tail = rest.split(END, 1)
     with open(path, "w", encoding="utf-8") as f:
         f.write(head + BEGIN + "\n" + "\n".join(lines) + "\n" + END + tail)
+    return True

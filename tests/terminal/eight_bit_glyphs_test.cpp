@@ -59,7 +59,8 @@ TEST(EightBitGlyphs, ThePcsOwnGlyphWhereverTheTerminalHasIt) {
   EXPECT_GT(exact, 95 + 40) << "ASCII, the accented letters, the single box lines";
 }
 
-// What the issue's own glyphs become, and some of the rest: the look-alikes the README lists.
+// What the issue's own glyphs become, and some of the rest: the look-alikes that
+// docs/terminals.md lists.
 TEST(EightBitGlyphs, LookAlikesForTheRest) {
   const std::pair<std::uint8_t, const char*> glyphs[] = {
       {0xB3, "│"}, {0xB4, "┤"}, {0xBF, "┐"}, {0xC0, "└"}, {0xC3, "├"}, {0xC4, "─"}, {0xD9, "┘"},
