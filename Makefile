@@ -105,9 +105,12 @@ screenshots: web-tools
 	./tools/make-screenshots build/debug/tools/nightjar_screenshot docs/screenshots
 	node tools/web-screenshot.mjs docs/screenshots/web.png
 
-# The web edition: build/web holds index.html, nightjar.js, nightjar.wasm, the font and issue.txt
-# (the issue as plain text, from the release build's reader). Needs
-# emscripten (with NODE_PATH set as Debian's package needs), fonttools and fonts-dejavu-core.
+# The web edition: build/web holds index.html, its style sheets and scripts, nightjar.wasm, the
+# fonts and issue.txt (the issue as plain text, from the release build's reader), the licences,
+# and a .gz and a .br of every file that compresses: as it ships, each file but index.html,
+# issue.txt and the licences named after its content (nightjar.3f2a9c1e.js). Needs emscripten
+# (with NODE_PATH set as Debian's package needs), fonttools with python3-brotli, brotli,
+# fonts-dejavu-core and console-setup-linux.
 export NODE_PATH ?= /usr/share/nodejs
 WEB_PORT ?= 8080
 VERSION := $(shell grep -m1 -o 'nightjar VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)

@@ -5,7 +5,7 @@
 // expects.
 import { execFileSync } from "node:child_process";
 import { once } from "node:events";
-import { readFileSync } from "node:fs";
+import { readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:http";
 import { inflateSync } from "node:zlib";
 import path from "node:path";
@@ -28,9 +28,19 @@ const executable = process.env.NIGHTJAR_BROWSER_PATH ||
 // Long enough only to catch a hang: every wait below is for a state.
 export const LIMIT_MS = 10000;
 
+// The path a file of the page's is served at: build/web names each after its content
+// ("nightjar.js" ships as /nightjar.3f2a9c1e.js), all but index.html and issue.txt.
+export function shipped(name, dir = webDir) {
+  const dot = name.lastIndexOf(".");
+  const pattern = new RegExp(`^${name.slice(0, dot)}\\.[0-9a-f]{8}\\${name.slice(dot)}$`);
+  const found = readdirSync(dir).filter((f) => pattern.test(f));
+  if (found.length !== 1) throw new Error(`${dir} holds ${found.length} files named like ${name}`);
+  return "/" + found[0];
+}
+
 const TYPES = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-  ".woff2": "font/woff2", ".woff": "font/woff", ".txt": "text/plain",
+  ".woff2": "font/woff2", ".woff": "font/woff", ".txt": "text/plain", ".css": "text/css",
 };
 
 // A static server for `dir` on 127.0.0.1, on a port the system picks, as any plain web server

@@ -5,8 +5,8 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import {
-  FRAME_PAGE, browserName, expected, frameLayouts, framePage, launch, layout, misfit, openReader, startServer,
-  waitForScreen,
+  FRAME_PAGE, browserName, expected, frameLayouts, framePage, launch, layout, misfit, openReader,
+  shipped, startServer, waitForScreen,
 } from "./harness.js";
 
 let server;
@@ -87,9 +87,13 @@ test("each file is downloaded once", async () => {
   const counts = {};
   for (const name of server.requests.slice(start)) counts[name] = (counts[name] || 0) + 1;
   // WebKit may keep the font from an earlier load of the page in its memory, however it was sent.
-  if (!counts["/nightjar-mono.woff2"]) counts["/nightjar-mono.woff2"] = 1;
-  assert.deepEqual(counts, { "/": 1, "/nightjar-mono.woff2": 1, "/nightjar.js": 1,
-                             "/nightjar.wasm": 1 });
+  const font = shipped("nightjar-mono.woff2");
+  if (!counts[font]) counts[font] = 1;
+  const wanted = { "/": 1, [font]: 1 };
+  for (const f of ["nightjar.css", "nightjar-start.js", "nightjar.js", "nightjar.wasm"]) {
+    wanted[shipped(f)] = 1;
+  }
+  assert.deepEqual(counts, wanted);
   await r.page.close();
 });
 

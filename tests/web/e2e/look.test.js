@@ -7,8 +7,8 @@ import { after, before, test } from "node:test";
 import { gunzipSync, gzipSync } from "node:zlib";
 
 import {
-  expected, launch, layout, misfit, openReader, screenshot, startServer, type, waitForScreen,
-  webDir,
+  expected, launch, layout, misfit, openReader, screenshot, shipped, startServer, type,
+  waitForScreen, webDir,
 } from "./harness.js";
 
 let server;
@@ -71,6 +71,7 @@ function dotsOf(lines, font) {
   };
 }
 
+const vgaFont = shipped("nightjar-vga.bin");
 const files = (from) => server.requests.slice(from);
 const gzipped = (names) => names.reduce((n, f) => {
   const body = readFileSync(path.join(webDir, f === "/" ? "index.html" : f.slice(1)));
@@ -87,7 +88,7 @@ test("the PC font is fetched only when chosen, the choice is remembered, and eit
   await r.page.reload();
   await waitForScreen(r.page, model.after[""], "the description screen");
   await r.page.evaluate(() => document.fonts.ready.then(() => true));
-  assert.ok(!files(from).includes("/nightjar-vga.bin"), "the PC font came unasked");
+  assert.ok(!files(from).includes(vgaFont), "the PC font came unasked");
   assert.equal(await isPc(r.page), false);
   const first = gzipped(files(from));
   assert.ok(first <= 64 * 1024, `a first visit weighs ${first} bytes`);
@@ -102,7 +103,7 @@ test("the PC font is fetched only when chosen, the choice is remembered, and eit
   }
   await r.page.waitForFunction(() => document.documentElement.classList.contains("pc"),
                                { timeout: 10000 });
-  assert.deepEqual(files(from), ["/nightjar-vga.bin"]);
+  assert.deepEqual(files(from), [vgaFont]);
   assert.equal(await r.page.$eval("#look", (b) => b.textContent), "smooth font");
   assert.equal(await r.page.evaluate(() => document.activeElement.id), "screen",
                "the keys no longer reach the grid");
@@ -114,7 +115,7 @@ test("the PC font is fetched only when chosen, the choice is remembered, and eit
   await r.page.waitForFunction(() => document.documentElement.classList.contains("pc"),
                                { timeout: 10000 });
   await r.page.evaluate(() => document.fonts.ready.then(() => true));
-  assert.equal(files(from).filter((f) => f === "/nightjar-vga.bin").length, 1);
+  assert.equal(files(from).filter((f) => f === vgaFont).length, 1);
   const pc = gzipped(files(from));
   assert.ok(pc <= 64 * 1024, `a visit in the PC look weighs ${pc} bytes`);
   // At every size it fits, at the largest whole number of device pixels a dot (up to two CSS
@@ -140,7 +141,7 @@ test("the PC font is fetched only when chosen, the choice is remembered, and eit
   await r.page.reload();
   await waitForScreen(r.page, model.after[""], "the description screen");
   assert.equal(await isPc(r.page), false);
-  assert.ok(!files(from).includes("/nightjar-vga.bin"));
+  assert.ok(!files(from).includes(vgaFont));
   await r.page.close();
   assert.deepEqual(r.errors, []);
 });
