@@ -6,7 +6,7 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)$(if $(2),
 
 .PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench format \
 	format-check package package-check screenshots clean web web-serve web-tools web-test \
-	web-bench web-package hardening-check
+	web-bench web-package web-serve-test hardening-check
 
 all: build
 
@@ -160,11 +160,20 @@ web-test: web-tools
 web-bench: web-tools
 	$(if $(shell command -v xvfb-run),$(XVFB)) node bench/web_bench.mjs $(BENCH_IDLE_SECONDS)
 
-# build/nightjar-web-<version>.tar.gz: the folder to put on any web server.
+# build/nightjar-web-<version>.tar.gz: the folder to put on any web server, as build/web holds it
+# (docs/web-hosting.md says how to serve it).
+WEB_PACKAGE = build/nightjar-web-$(VERSION).tar.gz
 web-package: web
-	tar -C build -czf build/nightjar-web-$(VERSION).tar.gz --owner=0 --group=0 \
+	tar -C build -czf $(WEB_PACKAGE) --owner=0 --group=0 \
 	  --transform 's|^web|nightjar-web-$(VERSION)|' web
-	@echo "wrote build/nightjar-web-$(VERSION).tar.gz"
+	@echo "wrote $(WEB_PACKAGE)"
+
+# The package unpacked behind Debian's nginx with packaging/nginx/nightjar-web.conf (and the
+# brotli module), on 127.0.0.1: every file's encodings and headers, and the whole issue read in
+# Chromium with the Content-Security-Policy enforced, then a visit from the cache. Needs nginx
+# and libnginx-mod-http-brotli-static; installs nothing.
+web-serve-test: web-package web-tools
+	cd tests/web && NIGHTJAR_WEB_PACKAGE=$(CURDIR)/$(WEB_PACKAGE) node --test serve/
 
 clean:
 	rm -rf build
