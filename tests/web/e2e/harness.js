@@ -164,15 +164,15 @@ export function difference(actual, wanted) {
   return out.join("\n");
 }
 
+// Runs in the page: whether the grid shows exactly `want`. screenLines is written into it here,
+// not evaluated in the page, which a Content-Security-Policy would forbid.
+const showsLines = new Function("want", `const got = (${screenLines})();
+  return got.length === want.length && got.every((l, i) => l === want[i]);`);
+
 // Waits until the grid shows exactly `lines`, watching the DOM for changes.
 export async function waitForScreen(page, lines, what = "") {
   try {
-    await page.waitForFunction(
-        (want, read) => {
-          const got = new Function("return " + read)()();
-          return got.length === want.length && got.every((l, i) => l === want[i]);
-        },
-        { polling: "mutation", timeout: LIMIT_MS }, lines, screenLines.toString());
+    await page.waitForFunction(showsLines, { polling: "mutation", timeout: LIMIT_MS }, lines);
   } catch (e) {
     const actual = await readScreen(page);
     throw new Error(`the page does not show ${what}:\n${difference(actual, lines)}`);

@@ -139,12 +139,12 @@ class Page {
   }
 
   // Resolves once fn(...args) is true in the page: checked at once and after each change to
-  // the document, until the timeout.
+  // the document, until the timeout. fn is written into the driver's script, which the page's
+  // Content-Security-Policy lets run, where it would forbid the script to eval it.
   async waitForFunction(fn, { timeout = 10000 } = {}, ...args) {
     const ok = await this.session.send("POST", "/execute/async", {
-      script: `const [src, limit, args, done] = [arguments[0], arguments[1], arguments[2],
-                                                 arguments[3]];
-        const test = new Function("return " + src)();
+      script: `const [limit, args, done] = [arguments[0], arguments[1], arguments[2]];
+        const test = (${fn});
         const check = () => { try { return !!test(...args); } catch (e) { return false; } };
         if (check()) { done(true); return; }
         const seen = new MutationObserver(() => {
@@ -153,7 +153,7 @@ class Page {
         seen.observe(document, { subtree: true, childList: true, characterData: true,
                                  attributes: true });
         const t = setTimeout(() => { seen.disconnect(); done(false); }, limit);`,
-      args: [fn.toString(), timeout, args],
+      args: [timeout, args],
     });
     if (!ok) throw new Error("waitForFunction timed out");
   }

@@ -14,7 +14,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import {
-  LIMIT_MS, browserName, can, expected, launch, openReader, root, type, waitForScreen,
+  LIMIT_MS, browserName, can, expected, launch, openReader, root, shipped, type, waitForScreen,
 } from "../e2e/harness.js";
 
 const conf = path.join(root, "packaging/nginx/nightjar-web.conf");
@@ -188,13 +188,15 @@ test(`the whole issue reads in ${browserName} under the policy, and a second vis
     }
     await r.page.close();
 
-    // The next visit asks after index.html alone, and is told it is unchanged.
+    // The next visit asks after index.html alone, and is told it is unchanged. (WebKitGTK's
+    // MiniBrowser, driven, keeps no disk cache: what the page took by fetch() comes again.)
     const again = accessLog().length;
     const next = await openReader(browser, base + "/", { beforeLoad: watchPolicy });
     await waitForScreen(next.page, model.after[""], "the description screen, from the cache");
     await next.page.evaluate(() => document.fonts.ready.then(() => true));
+    const wasm = shipped("nightjar.wasm", dir);
     assert.deepEqual(accessLog().slice(again).map(([file, status]) => `${file} ${status}`),
-                     ["/index.html 304"]);
+                     ["/index.html 304", ...(browserName === "webkit" ? [`${wasm} 200`] : [])]);
     assert.deepEqual(next.errors, []);
     await next.page.close();
   } finally {
