@@ -170,10 +170,20 @@ web-package: web
 
 # The package unpacked behind Debian's nginx with packaging/nginx/nightjar-web.conf (and the
 # brotli module), on 127.0.0.1: every file's encodings and headers, and the whole issue read in
-# Chromium with the Content-Security-Policy enforced, then a visit from the cache. Needs nginx
-# and libnginx-mod-http-brotli-static; installs nothing.
+# Chromium with the Content-Security-Policy enforced, then a visit from the cache; the same in
+# Firefox ESR and WebKitGTK where they are installed. Needs nginx and
+# libnginx-mod-http-brotli-static; installs nothing.
+web-serve-test: export NIGHTJAR_WEB_PACKAGE = $(CURDIR)/$(WEB_PACKAGE)
 web-serve-test: web-package web-tools
-	cd tests/web && NIGHTJAR_WEB_PACKAGE=$(CURDIR)/$(WEB_PACKAGE) node --test serve/
+	cd tests/web && node --test serve/
+	@if command -v firefox-esr >/dev/null; then \
+	  echo "The same in Firefox ESR:"; \
+	  cd tests/web && NIGHTJAR_BROWSER=firefox node --test serve/; \
+	fi
+	@if command -v WebKitWebDriver >/dev/null && command -v xvfb-run >/dev/null; then \
+	  echo "The same in WebKitGTK:"; \
+	  cd tests/web && NIGHTJAR_BROWSER=webkit $(XVFB) node --test serve/; \
+	fi
 
 clean:
 	rm -rf build

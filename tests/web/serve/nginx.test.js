@@ -74,10 +74,10 @@ before(async () => {
   const [folder] = readdirSync(prefix).filter((f) => f.startsWith("nightjar-web-"));
   dir = path.join(prefix, folder);
   // The shipped file as an admin with the brotli module has it: its one line uncommented.
-  const shipped = readFileSync(conf, "utf8");
-  assert.match(shipped, /^#brotli_static on;$/m);
+  const asShipped = readFileSync(conf, "utf8");
+  assert.match(asShipped, /^#brotli_static on;$/m);
   writeFileSync(path.join(prefix, "nightjar-web.conf"),
-                shipped.replace(/^#brotli_static on;$/m, "brotli_static on;"));
+                asShipped.replace(/^#brotli_static on;$/m, "brotli_static on;"));
   const port = await freePort();
   writeFileSync(path.join(prefix, "nginx.conf"), `daemon off;
 master_process off;
@@ -126,7 +126,8 @@ after(async () => {
 });
 
 test("every file goes brotli or gzip when asked and plain otherwise, with its type, its " +
-     "caching and the page's policy", async () => {
+     "caching and the page's policy",
+     { skip: browserName !== "chrome" && "no browser here: checked in the Chromium run" }, async () => {
   const files = readdirSync(dir).filter((f) => !/\.(gz|br)$/.test(f));
   for (const f of ["index.html", "issue.txt", "LICENSE"]) assert.ok(files.includes(f), f);
   assert.equal(files.filter((f) => HASHED.test(f)).length, 7, files.join(" "));
