@@ -243,13 +243,13 @@ const kb = (n) => (n / 1024).toFixed(1) + " KiB";
 const ms = (n) => n.toFixed(1) + " ms";
 console.log(`nightjar web edition in headless ${version}, served from 127.0.0.1\n`);
 console.log("page weight until the first screen");
-console.log("file".padEnd(24) + "raw".padStart(12) + "gzip -9".padStart(12) + "brotli".padStart(12));
+console.log("file".padEnd(32) + "raw".padStart(12) + "gzip -9".padStart(12) + "brotli".padStart(12));
 for (const f of weight) {
-  console.log(f.file.padEnd(24) + kb(f.raw).padStart(12) + kb(f.gzip).padStart(12) +
+  console.log(f.file.padEnd(32) + kb(f.raw).padStart(12) + kb(f.gzip).padStart(12) +
               kb(f.brotli).padStart(12));
 }
 const total = (k) => weight.reduce((n, f) => n + f[k], 0);
-console.log("total".padEnd(24) + kb(total("raw")).padStart(12) + kb(total("gzip")).padStart(12) +
+console.log("total".padEnd(32) + kb(total("raw")).padStart(12) + kb(total("gzip")).padStart(12) +
             kb(total("brotli")).padStart(12));
 console.log("");
 const row = (figure, value, goal) =>

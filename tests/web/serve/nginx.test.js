@@ -168,7 +168,7 @@ function watchPolicy() {
 }
 
 test(`the whole issue reads in ${browserName} under the policy, and a second visit takes the ` +
-     "reader from the cache", async () => {
+     "reader from the cache, in either look", async () => {
   const browser = await launch();
   try {
     const from = accessLog().length;
@@ -198,6 +198,13 @@ test(`the whole issue reads in ${browserName} under the policy, and a second vis
     const wasm = shipped("nightjar.wasm", dir);
     assert.deepEqual(accessLog().slice(again).map(([file, status]) => `${file} ${status}`),
                      ["/index.html 304", ...(browserName === "webkit" ? [`${wasm} 200`] : [])]);
+    // The PC look under the policy too: its font fetched, its dots drawn on the canvas.
+    await next.page.click("#look");
+    await next.page.waitForFunction(() => document.documentElement.classList.contains("pc"),
+                                    { timeout: LIMIT_MS });
+    if (can.runBeforeLoad) {
+      assert.deepEqual(await next.page.evaluate(() => window.__breaches), []);
+    }
     assert.deepEqual(next.errors, []);
     await next.page.close();
   } finally {
