@@ -173,11 +173,17 @@ test(`the whole issue reads in ${browserName} under the policy, and a second vis
   try {
     const from = accessLog().length;
     const r = await openReader(browser, base + "/", { beforeLoad: watchPolicy });
-    for (const [i, step] of model.readThrough.entries()) {
-      await type(r.page, step.key);
-      await waitForScreen(r.page, step.screen, `step ${i} (after ${JSON.stringify(step.key)})`);
+    const breaches = () => can.runBeforeLoad ? r.page.evaluate(() => window.__breaches) : [];
+    try {
+      for (const [i, step] of model.readThrough.entries()) {
+        await type(r.page, step.key);
+        await waitForScreen(r.page, step.screen, `step ${i} (after ${JSON.stringify(step.key)})`);
+      }
+    } catch (e) {
+      // What the policy stopped is the likelier cause than the screen it left.
+      throw new Error(`${JSON.stringify([...await breaches(), ...r.errors])}\n${e.message}`);
     }
-    if (can.runBeforeLoad) assert.deepEqual(await r.page.evaluate(() => window.__breaches), []);
+    assert.deepEqual(await breaches(), []);
     assert.deepEqual(r.errors, []);
     // Each file the page took came in the best encoding the browser asked for.
     const first = accessLog().slice(from);
