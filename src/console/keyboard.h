@@ -18,8 +18,9 @@ class SessionEnded : public std::exception {
   int status_;
 };
 
-// The reader's only input. pollKey never waits in console mode; a wait that found nothing calls
-// awaitInput, which may block until a key can arrive (and brings the display up to date first).
+// The reader's only input. pollKey never waits for a key to be typed (on a terminal as standard
+// input, or in the browser); a wait that found nothing calls awaitInput, which may block until a
+// key can arrive (and brings the display up to date first).
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -68,7 +68,7 @@ void crashIfAskedTo() {}
 
 }  // namespace
 
-console::KeyString ConsoleKeyboard::pollKey() {
+console::KeyString TerminalKeyboard::pollKey() {
   if (signals::anyPending()) handleSignals(display_);
   for (;;) {
     // A keystroke may already be whole in the decoder: a byte left over from a broken sequence.
@@ -91,7 +91,7 @@ console::KeyString ConsoleKeyboard::pollKey() {
   }
 }
 
-KeyDecoder::Result ConsoleKeyboard::decode(bool moreWaiting) {
+KeyDecoder::Result TerminalKeyboard::decode(bool moreWaiting) {
   const KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs(), moreWaiting);
   if (decoder_.kittyProtocolReported()) display_.kittyReported();
   if (const auto type = decoder_.terminalType()) display_.terminalTypeReported(*type);
@@ -100,7 +100,7 @@ KeyDecoder::Result ConsoleKeyboard::decode(bool moreWaiting) {
   return r;
 }
 
-void ConsoleKeyboard::awaitInput() {
+void TerminalKeyboard::awaitInput() {
   if (signals::anyPending()) handleSignals(display_);
   // A keystroke with no result was just taken: the next poll looks for more at once, and only
   // if there is none does the wait draw a frame and sleep.
@@ -124,7 +124,7 @@ void ConsoleKeyboard::awaitInput() {
   }
 }
 
-void ConsoleKeyboard::swallowLateReply() {
+void TerminalKeyboard::swallowLateReply() {
   if (hungUp_ || !display_.queried() || answered()) return;
   const std::int64_t until = HostTerminal::nowMs() + kLateReplyWaitMs;
   try {
@@ -142,7 +142,7 @@ void ConsoleKeyboard::swallowLateReply() {
   }
 }
 
-HostTerminal::Took ConsoleKeyboard::takeByte() {
+HostTerminal::Took TerminalKeyboard::takeByte() {
   char byte = 0;
   const HostTerminal::Took took = host_.takeByte(byte);
   if (took == HostTerminal::Took::Byte) decoder_.feed({&byte, 1}, HostTerminal::nowMs());
@@ -150,7 +150,7 @@ HostTerminal::Took ConsoleKeyboard::takeByte() {
   return took;
 }
 
-bool ConsoleKeyboard::answered() {
+bool TerminalKeyboard::answered() {
   const std::int64_t now = HostTerminal::nowMs();
   while (!decoder_.deviceAttributesReported() &&
          decoder_.next(now, true).status == KeyDecoder::Status::Key) {

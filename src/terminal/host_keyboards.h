@@ -18,9 +18,9 @@ namespace nightjar::terminal {
 // or a lone Escape once its time is up). So a flood of keys waits in the kernel, which bounds
 // it, instead of in the reader; the key typed after it is read as soon as the flood is; and keys
 // typed after Q are still there for the shell, as line editors and pagers leave them.
-class ConsoleKeyboard : public console::Keyboard {
+class TerminalKeyboard : public console::Keyboard {
  public:
-  ConsoleKeyboard(HostTerminal& host, Display& display) : host_(host), display_(display) {}
+  TerminalKeyboard(HostTerminal& host, Display& display) : host_(host), display_(display) {}
 
   console::KeyString pollKey() override;
 

@@ -31,10 +31,11 @@ int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd,
   }
   display.start(host.inputIsTerminal() && host.outputIsTerminal());
 
-  ConsoleKeyboard console(host, display);
-  RedirectedKeyboard redirected(host, display);
-  console::Keyboard& keyboard =
-      host.inputIsTerminal() ? static_cast<console::Keyboard&>(console) : redirected;
+  TerminalKeyboard terminalKeyboard(host, display);
+  RedirectedKeyboard redirectedKeyboard(host, display);
+  console::Keyboard& keyboard = host.inputIsTerminal()
+                                    ? static_cast<console::Keyboard&>(terminalKeyboard)
+                                    : redirectedKeyboard;
 
   int status = exit_status::kDone;
   std::string error;
@@ -61,7 +62,7 @@ int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd,
     error = e.what();
     status = exit_status::kFailed;
   }
-  if (host.inputIsTerminal()) console.swallowLateReply();
+  if (host.inputIsTerminal()) terminalKeyboard.swallowLateReply();
   display.handBack();
   // After the hand-back, so the message lands below the screen on a terminal in its own mode;
   // and before SIGPIPE is as it was found, so an error output that has gone away cannot kill.

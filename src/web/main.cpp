@@ -33,7 +33,7 @@ namespace {
 
 using nightjar::console::TextScreen;
 
-class BrowserPage : public nightjar::web::Page {
+class BrowserPageScript : public nightjar::web::PageScript {
  public:
   void present(const TextScreen& screen) override {
     if (screen.generation() == shown_) return;
@@ -51,8 +51,8 @@ class BrowserPage : public nightjar::web::Page {
 
 // Static, not on main's stack: the exported functions reach them while the flow sleeps.
 TextScreen screen;
-BrowserPage page;
-nightjar::web::WebKeyboard keyboard(page, screen, nightjar::content::theIssue());
+BrowserPageScript pageScript;
+nightjar::web::WebKeyboard keyboard(pageScript, screen, nightjar::content::theIssue());
 
 }  // namespace
 
@@ -97,7 +97,7 @@ int main() {
   nightjar::reader::run(prompts, nightjar::content::theIssue());
   // The closing screen stays; from here on the page's keys are the browser's again.
   keyboard.close();
-  page.present(screen);
+  pageScript.present(screen);
   nightjarEnded();
   return 0;
 }

@@ -12,8 +12,8 @@ console::KeyString WebKeyboard::pollKey() {
 }
 
 void WebKeyboard::awaitInput() {
-  page_.present(screen_);
-  while (queue_.empty()) page_.waitForInput();
+  pageScript_.present(screen_);
+  while (queue_.empty()) pageScript_.waitForInput();
 }
 
 bool WebKeyboard::keyDown(const KeyEvent& event) {

@@ -9,11 +9,11 @@
 
 namespace nightjar::web {
 
-// What the keyboard needs from the page: show the screen, and hand control back to the browser
-// until a key or tap has arrived.
-class Page {
+// What the keyboard needs from the page's script (page/page.js): show the screen, and hand
+// control back to the browser until a key or tap has arrived.
+class PageScript {
  public:
-  virtual ~Page() = default;
+  virtual ~PageScript() = default;
   virtual void present(const console::TextScreen& screen) = 0;
   virtual void waitForInput() = 0;
 };
@@ -22,11 +22,11 @@ class Page {
 // kept in the order they came, so keys typed while a screen is drawn answer the next waits.
 class WebKeyboard : public console::Keyboard {
  public:
-  WebKeyboard(Page& page, const console::TextScreen& screen, const reader::Issue& issue)
-      : page_(page), screen_(screen), issue_(issue) {}
+  WebKeyboard(PageScript& pageScript, const console::TextScreen& screen, const reader::Issue& issue)
+      : pageScript_(pageScript), screen_(screen), issue_(issue) {}
 
   console::KeyString pollKey() override;
-  // Hands the screen to the page to show, then yields to the browser until input has come.
+  // Hands the screen to the page script to show, then yields to the browser until input has come.
   void awaitInput() override;
 
   // A key press; true when the page takes it (and so cancels the browser's default action).
@@ -42,7 +42,7 @@ class WebKeyboard : public console::Keyboard {
  private:
   void queue(console::KeyString key);
 
-  Page& page_;
+  PageScript& pageScript_;
   const console::TextScreen& screen_;
   const reader::Issue& issue_;
   BrowserKeys keys_;

@@ -14,8 +14,8 @@ namespace {
 
 using testing::ch;
 
-// A page that records what it was shown, and at each wait delivers the next burst of input.
-class FakePage : public Page {
+// A page script that records what it was shown, and at each wait delivers the next burst of input.
+class FakePageScript : public PageScript {
  public:
   void present(const console::TextScreen& screen) override { shown.push_back(screen.generation()); }
   void waitForInput() override {
@@ -43,10 +43,10 @@ KeyEvent key(std::string_view k, std::string_view code) {
 // Keys typed in one burst answer the waits that follow, in order, without waiting again.
 TEST(WebKeyboard, TypedAheadKeysAnswerTheNextWaitsInOrder) {
   console::TextScreen screen;
-  FakePage page;
-  WebKeyboard keyboard(page, screen, content::theIssue());
+  FakePageScript pageScript;
+  WebKeyboard keyboard(pageScript, screen, content::theIssue());
   reader::Prompts prompts(screen, keyboard);
-  page.bursts.push_back([&] {
+  pageScript.bursts.push_back([&] {
     EXPECT_TRUE(keyboard.keyDown(key(" ", "Space")));
     EXPECT_TRUE(keyboard.keyDown(key("Escape", "Escape")));
     EXPECT_TRUE(keyboard.keyDown(key("Shift", "ShiftLeft")) == false);
@@ -54,23 +54,23 @@ TEST(WebKeyboard, TypedAheadKeysAnswerTheNextWaitsInOrder) {
     EXPECT_TRUE(keyboard.keyDown(key("q", "KeyQ")));
   });
   reader::run(prompts, content::theIssue());
-  EXPECT_EQ(page.waits, 1);
-  EXPECT_EQ(page.shown.size(), 1U);  // only the description screen had to be shown
+  EXPECT_EQ(pageScript.waits, 1);
+  EXPECT_EQ(pageScript.shown.size(), 1U);  // only the description screen had to be shown
 }
 
 TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
   console::TextScreen screen;
-  FakePage page;
-  WebKeyboard keyboard(page, screen, content::theIssue());
+  FakePageScript pageScript;
+  WebKeyboard keyboard(pageScript, screen, content::theIssue());
   reader::Prompts prompts(screen, keyboard);
-  page.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(5, 5)); });  // description: continue
-  page.bursts.push_back([&] {
+  pageScript.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(5, 5)); });  // description: continue
+  pageScript.bursts.push_back([&] {
     EXPECT_TRUE(keyboard.tap(1, 1));   // poem: continue
     EXPECT_FALSE(keyboard.tap(0, 0));  // nowhere
   });
-  page.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(23, 7)); });  // the menu's Q
+  pageScript.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(23, 7)); });  // the menu's Q
   reader::run(prompts, content::theIssue());
-  EXPECT_EQ(page.waits, 3);
+  EXPECT_EQ(pageScript.waits, 3);
   keyboard.close();
   EXPECT_FALSE(keyboard.keyDown(key("a", "KeyA")));
   EXPECT_FALSE(keyboard.tap(5, 5));
@@ -79,8 +79,8 @@ TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
 
 TEST(WebKeyboard, KeysWithoutAResultAreTakenButQueueNothing) {
   console::TextScreen screen;
-  FakePage page;
-  WebKeyboard keyboard(page, screen, content::theIssue());
+  FakePageScript pageScript;
+  WebKeyboard keyboard(pageScript, screen, content::theIssue());
   KeyEvent altEscape = key("Escape", "Escape");
   altEscape.alt = true;
   EXPECT_TRUE(keyboard.keyDown(altEscape));
