@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 #include <utility>
 
 #include "terminal/host_signals.h"
@@ -11,26 +10,7 @@ namespace nightjar::terminal {
 
 namespace {
 
-// What the reader asks the terminal at start, in one write with the first frame. Terminals
-// answer in turn, and every terminal answers the last question, the primary device attributes
-// (CSI c): its answer marks the end of the answers.
-//
-// - The kitty keyboard protocol's flags (CSI ? u): the terminal speaks it.
-// - The secondary device attributes (CSI > c): GNU screen answers CSI > 83 ; version ; 0 c.
-// - Where the cursor stands (CSI 6 n) after one character of two UTF-8 bytes, U+00B7 (C2 B7,
-//   neither a C1 control), written at row 2, column 1: in column 2 where the terminal decodes
-//   UTF-8, in column 3 where it shows each byte as a glyph. Row 2, since a report from row 1
-//   (CSI 1;3R) is also xterm's Alt-F3. The first frame's clear, in the same write, wipes it.
-constexpr std::string_view kKittyFlagsQuery = "\x1b[?u";
-constexpr std::string_view kSecondaryAttributesQuery = "\x1b[>c";
-constexpr std::string_view kUtf8Probe = "\x1b[2H\xc2\xb7\x1b[6n";
-constexpr int kProbeRow = 2;
-constexpr int kProbeColumnIfEightBit = 3;
-constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
-constexpr unsigned kGnuScreen = 83;  // 'S'
-
-constexpr std::string_view kKittyPush = "\x1b[>1u";  // disambiguate escape codes
-constexpr std::string_view kKittyPop = "\x1b[<u";
+constexpr unsigned kGnuScreen = 83;  // 'S', in its secondary device attributes
 
 }  // namespace
 
@@ -45,12 +25,9 @@ void Display::present() {
   if (!begun_) {
     frame_ += FrameEncoder::beginSequence();
     if (mayQuery_ && !queried_) {
-      frame_ += kKittyFlagsQuery;
-      frame_ += kSecondaryAttributesQuery;
-      // A window without a row 2 or the room for both bytes could not tell the answer apart.
-      probed_ = size_.rows >= kProbeRow && size_.columns >= kProbeColumnIfEightBit;
-      if (probed_) frame_ += kUtf8Probe;
-      frame_ += kDeviceAttributesQuery;
+      probed_ = size_.rows >= FrameEncoder::kProbeRow &&
+                size_.columns >= FrameEncoder::kProbeColumnIfEightBit;
+      frame_ += FrameEncoder::startQuery(probed_);
       queried_ = true;
     }
     if (kittySupported_) pushKitty();
@@ -87,7 +64,7 @@ void Display::terminalTypeReported(unsigned type) {
 void Display::cursorPositionReported(int row, int column) {
   if (!probed_ || probeAnswered_) return;
   probeAnswered_ = true;
-  if (row != kProbeRow || column != kProbeColumnIfEightBit) return;
+  if (row != FrameEncoder::kProbeRow || column != FrameEncoder::kProbeColumnIfEightBit) return;
   FrameEncoder::Terminal terminal = encoder_.terminal();
   terminal.eightBit = true;
   encodeFor(terminal);
@@ -103,11 +80,9 @@ void Display::encodeFor(FrameEncoder::Terminal terminal) {
 void Display::handBack() {
   if (begun_) {
     std::string out;
-    if (kittyPushed_) out += kKittyPop;
+    if (kittyPushed_) out += FrameEncoder::kKittyPop;
     if (showingNotice_) {
-      // The window is too small for the screen: leave it clean rather than half a notice.
-      out += "\x1b[0m\x1b[H\x1b[2J";
-      out += encoder_.endSequence(console::Cursor{1, 1});
+      out += encoder_.clearingEndSequence();  // the window is too small for the screen
     } else {
       // The model's cursor is in the text area at every wait and after the closing screen; were
       // it ever on row 25, a 24-row window has no such row to put it on.
@@ -140,7 +115,7 @@ void Display::reclaim() {
     // empty stack does nothing), so after the next push exactly one level is ours.
     kittyPushed_ = false;
     frame_.clear();
-    frame_ += kKittyPop;
+    frame_ += FrameEncoder::kKittyPop;
     host_.writeAll(frame_);
   }
   redrawAll();
@@ -158,7 +133,7 @@ void Display::redrawAll() {
 }
 
 void Display::pushKitty() {
-  frame_ += kKittyPush;
+  frame_ += FrameEncoder::kKittyPush;
   kittyPushed_ = true;
   setCrashRestore();
 }
@@ -169,7 +144,7 @@ void Display::setCrashRestore() {
   // window, where the reader leaves that row blank at every wait): a placement below the last
   // row would be clamped there anyway, and nothing here may scroll.
   std::string crash;
-  if (kittyPushed_) crash += kKittyPop;
+  if (kittyPushed_) crash += FrameEncoder::kKittyPop;
   crash += encoder_.endSequence(console::Cursor{shownRows(), 1});
   signals::setCrashRestoreBytes(crash);
 }
@@ -188,18 +163,7 @@ void Display::drawSizeNotice() {
   const std::array<std::string, 2> lines = {
       "Please make this window at least 80x24.",
       "It is " + std::to_string(size_.columns) + "x" + std::to_string(size_.rows) + " now."};
-  frame_ += encoder_.textCharacters();
-  frame_ += "\x1b[0;40;37m\x1b[H\x1b[2J";
-  const int shown = std::min<int>(static_cast<int>(lines.size()), size_.rows);
-  const int top = std::max(1, (size_.rows - shown) / 2 + 1);
-  for (int i = 0; i < shown; ++i) {
-    const std::string& text = lines[static_cast<std::size_t>(i)];
-    const int width = std::min<int>(static_cast<int>(text.size()), size_.columns);
-    const int column = (size_.columns - width) / 2 + 1;
-    frame_ += "\x1b[" + std::to_string(top + i) + ";" + std::to_string(column) + "H";
-    frame_.append(text, 0, static_cast<std::size_t>(width));
-  }
-  encoder_.invalidate();
+  encoder_.encodeNotice(lines, size_.rows, size_.columns, frame_);
 }
 
 }  // namespace nightjar::terminal

@@ -1,5 +1,6 @@
 #include "terminal/frame_encoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -81,6 +82,60 @@ std::string FrameEncoder::beginSequence() {
   return "\x1b[?25l\x1b[?7l";
 }
 
+std::string FrameEncoder::startQuery(bool probeUtf8) {
+  std::string out = "\x1b[?u\x1b[>c";
+  if (probeUtf8) {
+    appendCup(kProbeRow, 1, out);
+    out += "\xc2\xb7\x1b[6n";  // U+00B7, then where the cursor is
+  }
+  out += "\x1b[c";
+  return out;
+}
+
+void FrameEncoder::encodeNotice(std::span<const std::string> lines, int rows, int columns,
+                                std::string& out) {
+  if (terminal_.eightBit) out += kShiftIn;  // the DEC graphics may be shifted in
+  out += "\x1b[0;40;37m\x1b[H";
+  const int shown = std::min<int>(static_cast<int>(lines.size()), rows);
+  const int top = std::max(1, (rows - shown) / 2 + 1);
+  // Line i's width in the window, and the column it starts in.
+  auto width = [&](int i) {
+    return std::min<int>(static_cast<int>(lines[static_cast<std::size_t>(i)].size()), columns);
+  };
+  auto column = [&](int i) { return (columns - width(i)) / 2 + 1; };
+  if (!terminal_.erasesToDefaultBackground) {
+    out += "\x1b[2J";
+    for (int i = 0; i < shown; ++i) {
+      out += "\x1b[";
+      appendNumber(top + i, out);
+      out += ';';
+      appendNumber(column(i), out);
+      out += 'H';
+      out.append(lines[static_cast<std::size_t>(i)], 0, static_cast<std::size_t>(width(i)));
+    }
+  } else {
+    // Every cell, row by row: CR LF between rows, none after the last, which would scroll.
+    for (int row = 1; row <= rows; ++row) {
+      if (row > 1) out += "\r\n";
+      const int i = row - top;
+      if (i < 0 || i >= shown) {
+        out.append(static_cast<std::size_t>(columns), ' ');
+        continue;
+      }
+      const auto before = static_cast<std::size_t>(column(i) - 1);
+      const auto text = static_cast<std::size_t>(width(i));
+      out.append(before, ' ');
+      out.append(lines[static_cast<std::size_t>(i)], 0, text);
+      out.append(static_cast<std::size_t>(columns) - before - text, ' ');
+    }
+  }
+  invalidate();
+}
+
+std::string FrameEncoder::clearingEndSequence() const {
+  return "\x1b[0m\x1b[H\x1b[2J" + endSequence(console::Cursor{1, 1});
+}
+
 std::string FrameEncoder::endSequence(console::Cursor cursor) const {
   std::string out = "\x1b[0m";
   if (terminal_.eightBit) out += kShiftIn;
@@ -96,17 +151,17 @@ void FrameEncoder::setColour(console::Colour fg, std::string& out) {
   if (colour_ == fg) return;
   out += "\x1b[";
   const bool blink = (fg & console::kBlinkBit) != 0;
-  if (colour_ < 0) {
+  if (!colour_) {
     // Unknown attributes: reset everything, then black background and the colour.
     out += "0;40;";
     if (blink) out += "5;";
   } else {
-    if (blink != ((colour_ & console::kBlinkBit) != 0)) out += blink ? "5;" : "25;";
+    if (blink != ((*colour_ & console::kBlinkBit) != 0)) out += blink ? "5;" : "25;";
     // The Linux console takes SGR 90-97 as bold with the dark colour, shows bold as bright and
     // keeps it through a later 30-37: a dark colour after a bright one turns bold off first
     // (SGR 22, normal intensity, a no-op on terminals where 90-97 set no bold). Sent to every
     // terminal, since the first frame goes out before any answer could tell the console apart.
-    if ((fg & 8) == 0 && (colour_ & 8) != 0) out += "22;";
+    if ((fg & 8) == 0 && (*colour_ & 8) != 0) out += "22;";
   }
   appendSgrForeground(fg, out);
   out += 'm';
@@ -118,41 +173,44 @@ FrameEncoder::MovePlan FrameEncoder::planMove(Place fromRow, Place fromColumn, i
   MovePlan best;
   best.cost = cupCost(row, column);
   if (fromRow.is(row) && fromColumn.is(column))
-    return MovePlan{-1, MovePlan::Along::kNone, 0, -1, 0};
+    return MovePlan{-1, MovePlan::Along::kNone, 0, std::nullopt, 0};
   // The column the cursor is known to be in on the target row, if any.
   const std::optional<int> knownColumn = fromRow.is(row) ? fromColumn.known() : std::nullopt;
-  auto consider = [&](int lineFeeds, MovePlan::Along along, int from, int colour,
-                      std::size_t cost) {
+  auto consider = [&](int lineFeeds, MovePlan::Along along, int from,
+                      std::optional<console::Colour> colour, std::size_t cost) {
     if (cost < best.cost) best = MovePlan{lineFeeds, along, from, colour, cost};
   };
   // Writing the cells in between again moves the cursor as well, when they all show in one
   // colour: the colour in force, or the one the target cell is about to set anyway. Blanks show
   // in any colour, but only once the black background is known to be in force.
-  const int targetColour = isBlank(wanted[column - 1]) ? -1 : wanted[column - 1].fg;
-  if (knownColumn && *knownColumn == column - 1 && colour_ >= 0) {
+  const console::Cell& target = wanted[column - 1];
+  const bool targetSetsColour = !isBlank(target);
+  if (knownColumn && *knownColumn == column - 1 && colour_) {
     // One cell to step over, the gap between two words: written again it costs at most the
     // three bytes of the shortest move, ESC [ C.
     const console::Cell& cell = wanted[*knownColumn - 1];
-    if ((isBlank(cell) || cell.fg == colour_ || cell.fg == targetColour) &&
-        showsInShiftInForce(cell)) {
-      const int colour = isBlank(cell) || cell.fg == colour_ ? -1 : targetColour;
-      return MovePlan{-1, MovePlan::Along::kRewrite, *knownColumn, colour, glyphBytes(cell)};
+    const bool inForce = isBlank(cell) || cell.fg == colour_;
+    if ((inForce || (targetSetsColour && cell.fg == target.fg)) && showsInShiftInForce(cell)) {
+      return MovePlan{-1, MovePlan::Along::kRewrite, *knownColumn,
+                      inForce ? std::nullopt : std::optional(target.fg), glyphBytes(cell)};
     }
   }
   // From column `from` of the target row, after `lead` bytes of CR and LFs.
   auto alongRow = [&](int lineFeeds, int from) {
     const std::size_t lead = lineFeeds < 0 ? 0 : 1 + static_cast<std::size_t>(lineFeeds);
     if (from == column) {
-      consider(lineFeeds, MovePlan::Along::kNone, from, -1, lead);
+      consider(lineFeeds, MovePlan::Along::kNone, from, std::nullopt, lead);
       return;
     }
-    consider(lineFeeds, MovePlan::Along::kCha, from, -1, lead + countSequenceCost(column));
+    consider(lineFeeds, MovePlan::Along::kCha, from, std::nullopt,
+             lead + countSequenceCost(column));
     if (column < from) return;
-    consider(lineFeeds, MovePlan::Along::kCuf, from, -1, lead + countSequenceCost(column - from));
-    if (colour_ < 0) return;
+    consider(lineFeeds, MovePlan::Along::kCuf, from, std::nullopt,
+             lead + countSequenceCost(column - from));
+    if (!colour_) return;
     std::size_t bytes = lead;
     bool inForce = true;
-    bool inTarget = targetColour >= 0;
+    bool inTarget = targetSetsColour;
     bool inShift = true;
     for (int k = from; k < column && bytes < best.cost && (inForce || inTarget) && inShift; ++k) {
       const console::Cell& cell = wanted[k - 1];
@@ -160,10 +218,11 @@ FrameEncoder::MovePlan FrameEncoder::planMove(Place fromRow, Place fromColumn, i
       inShift = showsInShiftInForce(cell);
       if (isBlank(cell)) continue;
       inForce = inForce && cell.fg == colour_;
-      inTarget = inTarget && cell.fg == targetColour;
+      inTarget = inTarget && cell.fg == target.fg;
     }
     if ((inForce || inTarget) && inShift) {
-      consider(lineFeeds, MovePlan::Along::kRewrite, from, inForce ? -1 : targetColour, bytes);
+      consider(lineFeeds, MovePlan::Along::kRewrite, from,
+               inForce ? std::nullopt : std::optional(target.fg), bytes);
     }
   };
   if (fromRow.is(row)) {
@@ -197,7 +256,7 @@ void FrameEncoder::jumpCursor(int row, int column, const console::Cell* wanted, 
       appendCountSequence(column - plan.from, 'C', out);
       break;
     case MovePlan::Along::kRewrite:
-      if (plan.colour >= 0) setColour(static_cast<console::Colour>(plan.colour), out);
+      if (plan.colour) setColour(*plan.colour, out);
       for (int k = plan.from; k < column; ++k) putCell(row, k, wanted[k - 1], out);
       break;
   }
@@ -243,7 +302,7 @@ void FrameEncoder::putGlyph(std::uint8_t ch, std::string& out) {
 
 void FrameEncoder::putCell(int row, int column, const console::Cell& cell, std::string& out) {
   // A blank is drawn in whatever colour is in force: only its black background shows.
-  if (!isBlank(cell) || colour_ < 0) setColour(cell.fg, out);
+  if (!isBlank(cell) || !colour_) setColour(cell.fg, out);
   putGlyph(cell.ch, out);
   shown_[static_cast<std::size_t>((row - 1) * console::kColumns + (column - 1))] = cell;
   // Wrapping is off, so the row stays; but after the last column terminals disagree about
@@ -271,7 +330,7 @@ int FrameEncoder::blankStretch(const console::TextScreen& screen, int row, int c
     if (!showsAlready(want[k - 1], have[k - 1])) next = k;
   }
   moveCursor(row, column, want, out);
-  if (colour_ < 0) setColour(console::kLightGrey, out);  // erases need the black background
+  if (!colour_) setColour(console::kLightGrey, out);  // erases need the black background
   const int count = last - column + 1;
   const Place afterSpaces = last == console::kColumns ? Place() : Place(last + 1);
   const std::size_t spaces =

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,12 @@ namespace nightjar::terminal {
 // black background, code page 437 as UTF-8 (or one byte a glyph where the terminal does not
 // decode UTF-8). Pure: it remembers what it sent and never writes.
 //
-// Every sequence it sends is one that xterm, rxvt-unicode, st, PuTTY, VTE, Konsole, Alacritty,
-// kitty, tmux and the Linux console all implement: CUP, CHA, CUF, CR, LF, EL, ED, ECH and SGR.
+// Every sequence the reader sends is made here: the frames, the size notice, the taking over and
+// the handing back, the start-up query and the kitty keyboard protocol's push and pop. What
+// draws is one that xterm, rxvt-unicode, st, PuTTY, VTE, Konsole, Alacritty, kitty, tmux and the
+// Linux console all implement: CUP, CHA, CUF, CR, LF, EL, ED, ECH and SGR, with DECTCEM and
+// DECAWM to hide the cursor and turn wrapping off; the queries and the kitty protocol are
+// ignored by a terminal that does not know them.
 // The Linux console takes the bright colours, SGR 90-97, as bold plus the colour, and keeps the
 // bold through a later 30-37: a dark colour after a bright one is sent with SGR 22 first.
 // REP (repeat the last glyph) would be shorter for runs of one glyph, but rxvt-unicode and the
@@ -43,6 +48,26 @@ class FrameEncoder {
   // Bytes that take over the display: cursor hidden, the terminal's own wrapping off.
   static std::string beginSequence();
 
+  // What the reader asks the terminal at start, in one write with the first frame. Terminals
+  // answer in turn, and every terminal answers the last question, the primary device
+  // attributes (CSI c): its answer marks the end of the answers.
+  //
+  // - The kitty keyboard protocol's flags (CSI ? u): the terminal speaks it.
+  // - The secondary device attributes (CSI > c): GNU screen answers CSI > 83 ; version ; 0 c.
+  // - With `probeUtf8`, where the cursor stands (CSI 6 n) after one character of two UTF-8
+  //   bytes, U+00B7 (C2 B7, neither a C1 control), written at row kProbeRow, column 1: in column
+  //   2 where the terminal decodes UTF-8, in column kProbeColumnIfEightBit where it shows each
+  //   byte as a glyph. Row 2, since a report from row 1 (CSI 1;3R) is also xterm's Alt-F3. The
+  //   first frame clears the display, so it wipes the glyph. A window without a row 2 or the
+  //   room for both bytes could not tell the answer apart: it is not probed.
+  static std::string startQuery(bool probeUtf8);
+  static constexpr int kProbeRow = 2;
+  static constexpr int kProbeColumnIfEightBit = 3;
+
+  // The kitty keyboard protocol: a level pushed that disambiguates escape codes, and its pop.
+  static constexpr std::string_view kKittyPush = "\x1b[>1u";
+  static constexpr std::string_view kKittyPop = "\x1b[<u";
+
   // From now on encodes for this terminal; the next frame starts from a cleared display.
   void setTerminal(Terminal terminal) {
     terminal_ = terminal;
@@ -63,19 +88,25 @@ class FrameEncoder {
     known_ = false;
     row_ = {};
     column_ = {};
-    colour_ = -1;
+    colour_ = std::nullopt;
     shift_ = Shift::kUnknown;
     graphicsInG1_ = false;
   }
 
-  // Bytes that put ASCII back in use for text written around the encoder (the size notice):
-  // on an 8-bit terminal the DEC graphics may be shifted in. Nothing elsewhere.
-  [[nodiscard]] std::string_view textCharacters() const { return terminal_.eightBit ? "\x0f" : ""; }
+  // Appends, in place of the screen, what a window of `rows` x `columns` too small for it shows:
+  // the window cleared to black, and `lines` light grey on black in its middle, each centred
+  // and cut at the window's edge. Where an erase would leave the default background, the
+  // window is written as spaces on black instead: rows x columns bytes, and one side is under
+  // the screen's. The display's content is then unknown, as after invalidate.
+  void encodeNotice(std::span<const std::string> lines, int rows, int columns, std::string& out);
 
   // Bytes that hand the display back: attributes reset (and ASCII shifted in on an 8-bit
   // terminal), wrapping on, the cursor shown at the model's cursor. A full row's cursor
   // (column 81) is shown in column 80.
   [[nodiscard]] std::string endSequence(console::Cursor cursor) const;
+  // The same, after the display is cleared in the terminal's own colours, with the cursor at the
+  // top left: how a window too small for the screen is left, rather than with half a notice.
+  [[nodiscard]] std::string clearingEndSequence() const;
 
  private:
   // A row or a column of the terminal's cursor as far as we can be sure of it: a number counted
@@ -100,8 +131,9 @@ class FrameEncoder {
     enum class Along : std::uint8_t { kNone, kCup, kCha, kCuf, kRewrite };
     int lineFeeds = -1;  // -1: no CR; otherwise CR and this many LFs
     Along along = Along::kCup;
-    int from = 0;     // the column the move along the row starts from
-    int colour = -1;  // a rewrite's colour, set first (-1: the colour in force)
+    int from = 0;  // the column the move along the row starts from
+    std::optional<console::Colour>
+        colour;  // a rewrite's colour, set first (none: the one in force)
     std::size_t cost = 0;
   };
   [[nodiscard]] MovePlan planMove(Place fromRow, Place fromColumn, int row, int column,
@@ -129,7 +161,7 @@ class FrameEncoder {
   bool known_ = false;
   Place row_;
   Place column_;
-  int colour_ = -1;  // -1: the terminal's attributes are unknown
+  std::optional<console::Colour> colour_;  // none: the terminal's attributes are unknown
   Terminal terminal_;
   // On an 8-bit terminal: which set is shifted in, and whether G1 holds the DEC graphics.
   enum class Shift : std::uint8_t { kUnknown, kIn, kOut };

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/vterm_terminal.h"
 
@@ -453,6 +455,88 @@ TEST(FrameEncoder, RandomScreensShowTheirColoursOnTheLinuxConsole) {
   }
 }
 
+// The start-up query's probe leaves the cursor where its answer tells the two kinds of terminal
+// apart, and the first frame, in the same write, wipes the probe's glyph.
+TEST(FrameEncoder, TheStartUpProbeTellsAnEightBitTerminalApartAndTheFirstFrameWipesIt) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  EXPECT_EQ(FrameEncoder::startQuery(false).find("\x1b[6n"), std::string::npos);
+  TextScreen screen;
+  screen.clear();
+  put(screen, 3, 1, kLightGrey, "x");
+  for (const FrameEncoder::Terminal terminal : {FrameEncoder::Terminal{}, kEightBit}) {
+    SCOPED_TRACE(terminal.eightBit ? "8-bit" : "UTF-8");
+    VtermTerminal vt(kRows, kColumns, quirksOf(terminal));
+    const std::string query = FrameEncoder::startQuery(true);
+    ASSERT_EQ(vt.feed(FrameEncoder::beginSequence() + query.substr(0, query.find("\x1b[6n"))), "");
+    EXPECT_EQ(vt.row(), FrameEncoder::kProbeRow);
+    EXPECT_EQ(vt.column(), terminal.eightBit ? FrameEncoder::kProbeColumnIfEightBit : 2);
+    FrameEncoder encoder;
+    encoder.setTerminal(terminal);
+    std::string frame = query.substr(query.find("\x1b[6n"));
+    encoder.encode(screen, frame);
+    ASSERT_EQ(vt.feed(frame), "");
+    EXPECT_EQ(vt.differenceFrom(screen), "");
+  }
+}
+
+// In a window too small for the screen the notice shows alone, on black to the last cell: where
+// erases leave the default background as well (GNU screen), and with the DEC graphics shifted in
+// on an 8-bit terminal. Each line is centred and cut at the window's edge.
+TEST(FrameEncoder, TheSizeNoticeFillsTheWindowOnBlack) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  struct Line {
+    int row;
+    int column;
+    std::string text;
+  };
+  struct Case {
+    int rows;
+    int columns;
+    FrameEncoder::Terminal terminal;
+    std::vector<Line> shows;
+  };
+  const std::string please = "Please make this window at least 80x24.";
+  const Case cases[] = {
+      {20, 60, {}, {{10, 11, please}, {11, 23, "It is 60x20 now."}}},
+      {20, 60, kNoBce, {{10, 11, please}, {11, 23, "It is 60x20 now."}}},
+      {24, 79, {true, true}, {{12, 21, please}, {13, 32, "It is 79x24 now."}}},
+      {1, 30, kNoBce, {{1, 1, please.substr(0, 30)}}},
+      {3, 12, kEightBit, {{1, 1, please.substr(0, 12)}, {2, 1, "It is 12x3 n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) +
+                 (c.terminal.erasesToDefaultBackground ? " erasing to default" : "") +
+                 (c.terminal.eightBit ? " 8-bit" : ""));
+    VtermTerminal vt(c.rows, c.columns, quirksOf(c.terminal));
+    // What was there: the last row full in another colour, and the graphics set shifted in.
+    ASSERT_EQ(
+        vt.feed(FrameEncoder::beginSequence() + "\x1b[0;44;31m\x1b[" + std::to_string(c.rows) +
+                "H" + std::string(static_cast<std::size_t>(c.columns), 'z') +
+                (c.terminal.eightBit ? "\x1b)0\x0e" : "")),
+        "");
+    FrameEncoder encoder;
+    encoder.setTerminal(c.terminal);
+    const std::array<std::string, 2> lines = {
+        please, "It is " + std::to_string(c.columns) + "x" + std::to_string(c.rows) + " now."};
+    std::string bytes;
+    encoder.encodeNotice(lines, c.rows, c.columns, bytes);
+    ASSERT_EQ(vt.feed(bytes), "") << ::testing::PrintToString(bytes);
+    TextScreen want;
+    want.clear();
+    for (const Line& line : c.shows) put(want, line.row, line.column, kLightGrey, line.text);
+    EXPECT_EQ(vt.differenceFrom(want), "") << ::testing::PrintToString(bytes);
+    if (c.terminal.erasesToDefaultBackground) {
+      EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "no erase";
+    }
+  }
+  // The bytes the notice has always been, where erases fill with the background in force.
+  FrameEncoder encoder;
+  std::string bytes;
+  encoder.encodeNotice(std::array<std::string, 2>{please, "It is 60x20 now."}, 20, 60, bytes);
+  EXPECT_EQ(bytes,
+            "\x1b[0;40;37m\x1b[H\x1b[2J\x1b[10;11H" + please + "\x1b[11;23HIt is 60x20 now.");
+}
+
 TEST(FrameEncoder, HandingBackShowsTheCursorAtTheModelsCursor) {
   NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
   const FrameEncoder encoder;
@@ -466,6 +550,11 @@ TEST(FrameEncoder, HandingBackShowsTheCursorAtTheModelsCursor) {
   ASSERT_EQ(vt.feed(encoder.endSequence(Cursor{5, 81})), "");
   EXPECT_EQ(vt.column(), 80) << "a full row's cursor stays in its last column";
   EXPECT_EQ(encoder.endSequence(Cursor{8, 1}).find('\x0f'), std::string::npos);
+  // A window left cleared, rather than with half a notice.
+  ASSERT_EQ(vt.feed("\x1b[3;3Hleft over" + encoder.clearingEndSequence()), "");
+  EXPECT_EQ(vt.row(), 1);
+  EXPECT_EQ(vt.column(), 1);
+  EXPECT_TRUE(vt.cursorVisible());
 }
 
 TEST(FrameEncoder, HandingBackAnEightBitTerminalPutsAsciiBackInUse) {
