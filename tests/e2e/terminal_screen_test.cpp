@@ -84,6 +84,39 @@ TEST_P(InsideGnuScreen, EveryScreenShowsWholeWithItsBlanksOnBlack) {
   EXPECT_EQ(pane.waitExit(), 0) << "screen did not end with the reader";
 }
 
+// In a window too small for the screen, the notice too is on black to the last cell, and the
+// menu comes back whole once the window is large enough again.
+TEST(InsideGnuScreen, TheSizeNoticeIsOnBlackToTheLastCell) {
+  SKIP_WITHOUT_TMUX();
+  if (!screenInstalled()) GTEST_SKIP() << "GNU screen is not installed";
+  ScreenSetup setup;
+  TmuxPane pane;
+  ASSERT_TRUE(pane.start(setup.command("C.UTF-8")));
+  const ShownAs as{.blanksOnBlack = true};
+  pane.type("  ");
+  waitForModel(pane, screenAfter("  "), std::string::npos, as);
+  pane.resize(60, 20);
+  // The first cell not on black, or "" when the whole window shows the notice on black.
+  auto notOnBlack = [](const ShownScreen& s) -> std::string {
+    if (s.all().find("It is 60x20 now.") == std::string::npos) return "no notice";
+    for (int r = 1; r <= 20; ++r) {
+      for (int c = 1; c <= 60; ++c) {
+        if (s.at(r, c).bg != console::kBlack) {
+          return "row " + std::to_string(r) + " column " + std::to_string(c) + " not on black";
+        }
+      }
+    }
+    return {};
+  };
+  EXPECT_TRUE(pane.waitForScreen([&](const ShownScreen& s) { return notOnBlack(s).empty(); }))
+      << notOnBlack(pane.capture()) << "\n"
+      << pane.capture().all();
+  pane.resize(80, 25);
+  waitForModel(pane, screenAfter("  "), std::string::npos, as);
+  pane.type("q");
+  EXPECT_EQ(pane.waitExit(), 0) << "screen did not end with the reader";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Locales, InsideGnuScreen,
     ::testing::Values(ScreenCase{"Utf8", "C.UTF-8", {.blanksOnBlack = true}},
