@@ -22,22 +22,10 @@ namespace {
 
 using std::chrono::seconds;
 
-const Env kCallerEnv = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
-
-// The sshd processes serving callers: the listener and everything below it but the readers.
-std::vector<pid_t> sshdProcesses(const DoorServer& server, const std::string& reader) {
-  const std::vector<pid_t> readers = readersRunning(reader);
-  std::vector<pid_t> all = {server.pid()};
-  for (pid_t p : descendants(server.pid())) {
-    if (std::find(readers.begin(), readers.end(), p) == readers.end()) all.push_back(p);
-  }
-  return all;
-}
-
 // CPU ticks sshd has spent so far, the pre-authentication children it has reaped included.
 long sshdTicks(const DoorServer& server, const std::string& reader) {
   long ticks = 0;
-  for (pid_t p : sshdProcesses(server, reader)) ticks += cpuTicksWithEndedChildrenOf(p);
+  for (pid_t p : server.sshdProcesses(reader)) ticks += cpuTicksWithEndedChildrenOf(p);
   return ticks;
 }
 
@@ -67,7 +55,7 @@ bool measure(const DoorAccount& account, const DoorServer& server, std::size_t n
     readerPeak = std::max(readerPeak, peakResidentKiB(r));
   }
   long sshdPss = 0;
-  for (pid_t p : sshdProcesses(server, account.reader())) sshdPss += proportionalKiB(p);
+  for (pid_t p : server.sshdProcesses(account.reader())) sshdPss += proportionalKiB(p);
 
   // Longer than the shipped ClientAliveInterval, so that each session's keepalive falls inside.
   constexpr double kWindow = 12.0;

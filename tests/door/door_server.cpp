@@ -1,5 +1,6 @@
 #include "door/door_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -21,7 +22,9 @@
 #include <sstream>
 #include <thread>
 
+#include "door/config_edit.h"
 #include "door/door_processes.h"
+#include "door/scratch_files.h"
 
 namespace nightjar::door {
 
@@ -34,42 +37,13 @@ namespace {
 constexpr const char* kTestUser = "nightjar-door-test";
 constexpr const char* kTestComment = "nightjar door test account, removed after the run";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+}  // namespace
 
-bool writeFile(const std::string& path, const std::string& text, mode_t mode) {
-  {
-    std::ofstream out(path, std::ios::trunc);
-    if (!(out << text)) return false;
-  }
-  return ::chmod(path.c_str(), mode) == 0;
-}
-
-std::string makeScratchDir(const char* pattern, mode_t mode) {
-  std::string dir = pattern;
-  if (::mkdtemp(dir.data()) == nullptr) return {};
-  ::chmod(dir.c_str(), mode);
-  return dir;
-}
-
-bool makeKey(const std::string& path, std::string& error) {
-  std::string out;
-  if (runCommand(
-          {"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "nightjar door test", "-f", path},
-          &out) != 0) {
-    error = "ssh-keygen failed: " + out;
-    return false;
-  }
-  return true;
-}
-
-int freePort() {
+int freePort(const std::string& address) {
   const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
   socklen_t size = sizeof addr;
   int port = 0;
   if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
@@ -80,10 +54,7 @@ int freePort() {
   return port;
 }
 
-std::string trimmed(const std::string& line) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  return first == std::string::npos ? std::string() : line.substr(first);
-}
+namespace {
 
 // The shipped snippet, as the test's sshd gets it: the test's account and reader (in place of
 // the installed reader's path, which the install fills in), the test's timeouts and, for the
@@ -92,49 +63,32 @@ std::string trimmed(const std::string& line) {
 std::string adaptSnippet(const std::string& snippet, const std::string& user,
                          const std::string& reader, const DoorOptions& options,
                          std::string& error) {
-  std::map<std::string, std::string> replace = {
-      {"Match User nightjar", "Match User " + user},
-      {"ForceCommand @CMAKE_INSTALL_FULL_BINDIR@/nightjar", "\tForceCommand " + reader},
+  const bool ownTimeouts = options.clientAliveInterval > 0;
+  const auto timeout = [&](const char* keyword, int value) {
+    const std::string start = std::string(keyword) + " ";
+    return ownTimeouts ? replaceLine(start, start + std::to_string(value)) : keepLine(start);
   };
-  std::istringstream lines(snippet);
-  std::string out;
-  std::set<std::string> found;
-  for (std::string line; std::getline(lines, line);) {
-    const std::string t = trimmed(line);
-    const auto starts = [&](const char* word) { return t.rfind(word, 0) == 0; };
-    if (auto it = replace.find(t); it != replace.end()) {
-      found.insert(t);
-      line = it->second;
-      if (options.withoutForceCommand && t.rfind("ForceCommand ", 0) == 0) continue;
-    } else if (starts("ClientAliveInterval ")) {
-      found.insert("ClientAliveInterval");
-      if (options.clientAliveInterval > 0) {
-        line = "\tClientAliveInterval " + std::to_string(options.clientAliveInterval);
-      }
-    } else if (starts("ClientAliveCountMax ")) {
-      found.insert("ClientAliveCountMax");
-      if (options.clientAliveInterval > 0) {
-        line = "\tClientAliveCountMax " + std::to_string(options.clientAliveCountMax);
-      }
-    } else if (starts("UnusedConnectionTimeout ")) {
-      found.insert("UnusedConnectionTimeout");
-      if (options.clientAliveInterval > 0) {
-        line = "\tUnusedConnectionTimeout " + std::to_string(options.unusedConnectionTimeout);
-      }
-    } else if (options.openDoor &&
-               (t == "PasswordAuthentication no" || t == "PermitEmptyPasswords no")) {
-      found.insert(t);
-      continue;
-    } else if (options.openDoor &&
-               (t == "#PasswordAuthentication yes" || t == "#PermitEmptyPasswords yes")) {
-      found.insert(t);
-      line = "\t" + t.substr(1);
+  std::vector<LineEdit> edits = {
+      replaceLine("Match User nightjar", "Match User " + user),
+      options.withoutForceCommand ? dropLine("ForceCommand @CMAKE_INSTALL_FULL_BINDIR@/nightjar")
+                                  : replaceLine("ForceCommand @CMAKE_INSTALL_FULL_BINDIR@/nightjar",
+                                                "ForceCommand " + reader),
+      timeout("ClientAliveInterval", options.clientAliveInterval),
+      timeout("ClientAliveCountMax", options.clientAliveCountMax),
+      timeout("UnusedConnectionTimeout", options.unusedConnectionTimeout),
+  };
+  if (options.openDoor) {
+    for (const char* line : {"PasswordAuthentication yes", "PermitEmptyPasswords yes"}) {
+      const std::string yes = line;
+      edits.push_back(dropLine(yes.substr(0, yes.find(' ')) + " no"));
+      edits.push_back(replaceLine('#' + yes, yes));
     }
-    out += line + "\n";
   }
-  const std::size_t expected = options.openDoor ? 9 : 5;
-  if (found.size() != expected) {
-    error = "packaging/ssh/nightjar.conf.in no longer has the lines the door test adapts";
+  std::vector<std::string> missing;
+  std::string out = editLines(snippet, edits, missing);
+  if (!missing.empty()) {
+    error = "packaging/ssh/nightjar.conf.in no longer has the lines the door test adapts: " +
+            missing.front();
   }
   return out;
 }
@@ -273,8 +227,8 @@ DoorServer::DoorServer(const DoorAccount& account, DoorOptions options)
     error_ = "cannot make a scratch directory";
     return;
   }
-  const std::string hostKey = dir_ + "/host_key";
-  if (!makeKey(hostKey, error_)) return;
+  const std::string hostKey = options_.hostKey.empty() ? dir_ + "/host_key" : options_.hostKey;
+  if (options_.hostKey.empty() && !makeKey(hostKey, error_)) return;
   const std::string snippet = adaptSnippet(readFile(NIGHTJAR_SSH_SNIPPET), account.user(),
                                            account.reader(), options_, error_);
   if (!error_.empty()) return;
@@ -287,15 +241,15 @@ DoorServer::DoorServer(const DoorAccount& account, DoorOptions options)
   // sshd's privilege separation directory, which the ssh service would make.
   ::mkdir("/run/sshd", 0755);
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
-    port_ = freePort();
+    port_ = freePort(options_.address);
     std::string allowed = account.user();
     for (const std::string& u : options_.alsoAllowed) allowed += " " + u;
     std::string text =
         "# The door test's own sshd: the shipped Match block, included first as Debian's\n"
         "# sshd_config includes sshd_config.d, then Debian's own settings.\n"
         "Include " +
-        dir_ + "/nightjar.conf\n" + "Port " + std::to_string(port_) +
-        "\nListenAddress 127.0.0.1\nHostKey " + hostKey + "\nPidFile " + dir_ +
+        dir_ + "/nightjar.conf\n" + "Port " + std::to_string(port_) + "\nListenAddress " +
+        options_.address + "\nHostKey " + hostKey + "\nPidFile " + dir_ +
         "/sshd.pid\n"
         "KbdInteractiveAuthentication no\nUsePAM yes\n"
         "X11Forwarding yes\nPrintMotd no\nAcceptEnv LANG LC_*\n"
@@ -315,8 +269,8 @@ DoorServer::DoorServer(const DoorAccount& account, DoorOptions options)
     if (pid_ < 0) error_.clear();  // someone took the port meanwhile: another one
   }
   if (pid_ > 0) {
-    writeFile(knownHosts_ = dir_ + "/known_hosts",
-              "[127.0.0.1]:" + std::to_string(port_) + " " + readFile(hostKey + ".pub"), 0644);
+    writeFile(knownHosts_ = dir_ + "/known_hosts", knownHostsLine(options_.address, port_, hostKey),
+              0644);
   }
 }
 
@@ -352,20 +306,50 @@ bool DoorServer::start() {
   return false;
 }
 
+std::vector<pid_t> DoorServer::kill(const std::vector<pid_t>& spared) {
+  if (pid_ < 0) return {};
+  // The listener first, so it starts nothing new; then every session it left running.
+  std::vector<pid_t> below = descendants(pid_);
+  std::erase_if(
+      below, [&](pid_t p) { return std::find(spared.begin(), spared.end(), p) != spared.end(); });
+  ::kill(pid_, SIGKILL);
+  for (pid_t p : below) ::kill(p, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  doneWaiting(pid_);
+  pid_ = -1;
+  return below;
+}
+
+bool DoorServer::restart() {
+  return pid_ > 0 || start();
+}
+
+std::vector<pid_t> DoorServer::sshdProcesses(const std::string& reader) const {
+  if (pid_ < 0) return {};
+  const std::vector<pid_t> readers = readersRunning(reader);
+  std::vector<pid_t> all = {pid_};
+  for (pid_t p : descendants(pid_)) {
+    if (std::find(readers.begin(), readers.end(), p) == readers.end()) all.push_back(p);
+  }
+  return all;
+}
+
+std::vector<pid_t> DoorServer::readers(const std::string& reader) const {
+  if (pid_ < 0) return {};
+  const std::vector<pid_t> below = descendants(pid_);
+  std::vector<pid_t> mine;
+  for (pid_t p : readersRunning(reader)) {
+    if (std::find(below.begin(), below.end(), p) != below.end()) mine.push_back(p);
+  }
+  return mine;
+}
+
 DoorServer::~DoorServer() {
-  if (pid_ > 0) {
-    // The listener first, so it starts nothing new; then every session it left running.
-    const std::vector<pid_t> below = descendants(pid_);
-    ::kill(pid_, SIGTERM);
-    for (pid_t p : below) ::kill(p, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    doneWaiting(pid_);
-    for (int i = 0; i < 200; ++i) {
-      reapAdopted();
-      if (std::none_of(below.begin(), below.end(), [](pid_t p) { return !gone(p); })) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  const std::vector<pid_t> killed = kill();
+  for (int i = 0; i < 200; ++i) {
+    reapAdopted();
+    if (std::none_of(killed.begin(), killed.end(), [](pid_t p) { return !gone(p); })) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!dir_.empty()) {
     std::error_code ignored;
@@ -377,9 +361,14 @@ std::string DoorServer::log() const {
   return readFile(logFile_);
 }
 
-std::vector<std::string> DoorServer::clientOptions(bool withKey) const {
+std::string knownHostsLine(const std::string& address, int port, const std::string& hostKey) {
+  return "[" + address + "]:" + std::to_string(port) + " " + readFile(hostKey + ".pub");
+}
+
+std::vector<std::string> clientOptions(const DoorAccount& account, const SshEndpoint& to,
+                                       bool withKey) {
   std::vector<std::string> o = {"-F", "/dev/null",  // none of this machine's client configuration
-                                "-o", "UserKnownHostsFile=" + knownHosts_,
+                                "-o", "UserKnownHostsFile=" + to.knownHosts,
                                 "-o", "GlobalKnownHostsFile=/dev/null",
                                 "-o", "StrictHostKeyChecking=yes",
                                 "-o", "BatchMode=yes",
@@ -389,27 +378,37 @@ std::vector<std::string> DoorServer::clientOptions(bool withKey) const {
                                 "-o", "ControlPath=none",
                                 "-o", "ConnectTimeout=30"};
   if (withKey) {
-    o.insert(o.end(), {"-i", account_.clientKey()});
+    o.insert(o.end(), {"-i", account.clientKey()});
   } else {
     o.insert(o.end(), {"-o", "PubkeyAuthentication=no"});
   }
   return o;
 }
 
+std::vector<std::string> sshCommand(const DoorAccount& account, const SshEndpoint& to,
+                                    const std::vector<std::string>& options,
+                                    const std::vector<std::string>& command, bool withKey) {
+  std::vector<std::string> argv = {"ssh", "-p", std::to_string(to.port)};
+  const std::vector<std::string> common = clientOptions(account, to, withKey);
+  argv.insert(argv.end(), common.begin(), common.end());
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(account.user() + "@" + to.address);
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
+std::vector<std::string> DoorServer::clientOptions(bool withKey) const {
+  return door::clientOptions(account_, endpoint(), withKey);
+}
+
 std::string DoorServer::destination() const {
-  return account_.user() + "@127.0.0.1";
+  return account_.user() + "@" + options_.address;
 }
 
 std::vector<std::string> DoorServer::ssh(const std::vector<std::string>& options,
                                          const std::vector<std::string>& command,
                                          bool withKey) const {
-  std::vector<std::string> argv = {"ssh", "-p", std::to_string(port_)};
-  const std::vector<std::string> common = clientOptions(withKey);
-  argv.insert(argv.end(), common.begin(), common.end());
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back(destination());
-  argv.insert(argv.end(), command.begin(), command.end());
-  return argv;
+  return sshCommand(account_, endpoint(), options, command, withKey);
 }
 
 std::vector<std::string> DoorServer::effectiveSettings(const std::string& user) const {

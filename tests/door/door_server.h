@@ -21,6 +21,9 @@ inline constexpr const char* kSshd = "/usr/sbin/sshd";
 // Why the door cannot be tested here ("" when it can): no sshd, no ssh client.
 std::string missingTools();
 
+// A TCP port nobody listens on at `address` right now (0 when none was found).
+int freePort(const std::string& address);
+
 // Runs a command to its end (at most `timeoutMs`) with standard input from /dev/null; returns
 // its exit status (-1 when it could not be run or did not end) and appends its output.
 int runCommand(const std::vector<std::string>& argv, std::string* output = nullptr,
@@ -55,7 +58,9 @@ class DoorAccount {
 };
 
 struct DoorOptions {
-  bool openDoor = false;  // the snippet's second way in, instead of keys only
+  std::string address = "127.0.0.1";  // where sshd listens, on loopback
+  std::string hostKey;                // a host key shared with other servers; "" makes one
+  bool openDoor = false;              // the snippet's second way in, instead of keys only
   // Small, so that a silent caller is dropped within seconds in the test; 0 keeps the shipped
   // values.
   int clientAliveInterval = 1;
@@ -66,6 +71,28 @@ struct DoorOptions {
   bool withoutForceCommand = false;
 };
 
+// Where an ssh client connects, and the known_hosts file that vouches for the host key there.
+struct SshEndpoint {
+  std::string address;
+  int port = 0;
+  std::string knownHosts;
+};
+
+// The known_hosts line for a server at address:port with the host key `hostKey` (its private
+// key's path; the line takes the public key beside it).
+std::string knownHostsLine(const std::string& address, int port, const std::string& hostKey);
+
+// `ssh` with everything that keeps it to that endpoint and nothing of the machine's own client
+// configuration: `options` go before the destination, `command` after it. `withKey` offers
+// the callers' key; without it the client has no key at all.
+std::vector<std::string> sshCommand(const DoorAccount& account, const SshEndpoint& to,
+                                    const std::vector<std::string>& options,
+                                    const std::vector<std::string>& command = {},
+                                    bool withKey = true);
+// The same client options for sftp and scp (which spell the port -P).
+std::vector<std::string> clientOptions(const DoorAccount& account, const SshEndpoint& to,
+                                       bool withKey = true);
+
 class DoorServer {
  public:
   DoorServer(const DoorAccount& account, DoorOptions options = {});
@@ -75,20 +102,30 @@ class DoorServer {
 
   [[nodiscard]] const std::string& error() const { return error_; }
   [[nodiscard]] int port() const { return port_; }
-  [[nodiscard]] pid_t pid() const { return pid_; }
+  [[nodiscard]] pid_t pid() const { return pid_; }  // -1 once killed
+  [[nodiscard]] const std::string& address() const { return options_.address; }
   [[nodiscard]] const std::string& configFile() const { return config_; }
   [[nodiscard]] const DoorOptions& options() const { return options_; }
   [[nodiscard]] std::string log() const;
 
-  // `ssh` with everything that keeps it to this server and nothing of the machine's own client
-  // configuration: `options` go before the destination, `command` after it. `withKey` offers
-  // the callers' key; without it the client has no key at all.
+  [[nodiscard]] SshEndpoint endpoint() const { return {options_.address, port_, knownHosts_}; }
+  // sshCommand and clientOptions, to this server.
   [[nodiscard]] std::vector<std::string> ssh(const std::vector<std::string>& options,
                                              const std::vector<std::string>& command = {},
                                              bool withKey = true) const;
-  // The same client options for sftp and scp (which spell the port -P).
   [[nodiscard]] std::vector<std::string> clientOptions(bool withKey = true) const;
   [[nodiscard]] std::string destination() const;
+
+  // The sshd processes serving callers: the listener and everything below it but the readers
+  // (those running `reader`); and those readers.
+  [[nodiscard]] std::vector<pid_t> sshdProcesses(const std::string& reader) const;
+  [[nodiscard]] std::vector<pid_t> readers(const std::string& reader) const;
+
+  // Kills the listener and every process below it with SIGKILL, all but `spared`, as a crash
+  // of the host's sshd would; returns the processes below it that it killed (the listener is
+  // reaped). restart() starts sshd again on the same port, with the same settings.
+  std::vector<pid_t> kill(const std::vector<pid_t>& spared = {});
+  bool restart();
 
   // sshd's own verdict on the settings for `user`: `sshd -T` lines, "keyword value".
   [[nodiscard]] std::vector<std::string> effectiveSettings(const std::string& user) const;

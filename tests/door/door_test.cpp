@@ -5,7 +5,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 
 #include "content/issue.h"
 #include "door/crowd.h"
+#include "door/door_limits.h"
 #include "door/door_processes.h"
 #include "door/door_server.h"
 #include "door/ssh_caller.h"
@@ -40,16 +40,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Limits that only catch a hang; the figures the door must meet are checked separately. A login
-// through sshd comes on top of the reader's own time: a key exchange on a loaded machine.
-constexpr milliseconds kScreenLimit = testing::kHangLimit * 3;
-constexpr milliseconds kExitLimit = testing::kHangLimit * 3;
-
 // The reader's resident memory goal, 2 MiB, for its peak.
 constexpr long kPeakGoalKiB = 2048;
-
-// The caller's side: a terminal type and a locale of its own, which sshd may pass on.
-const Env kCallerEnv = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
 
 // One account and one sshd (keys only) for the whole run.
 class Door : public ::testing::Test {
@@ -410,21 +402,6 @@ int connectTo(int port) {
   return s;
 }
 
-// What comes back on a connection before it closes (or the limit passes).
-std::string readUntilClosed(int s, milliseconds limit) {
-  std::string got;
-  const auto until = Clock::now() + limit;
-  while (Clock::now() < until) {
-    pollfd p{s, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char buffer[256];
-    const ssize_t n = ::read(s, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
-}
-
 // Waits until a client-side forwarding port takes connections (ssh opens it after logging in).
 int connectWhenListening(int port) {
   int s = -1;
@@ -444,7 +421,7 @@ TEST_F(Door, ForwardsAreRefused) {
     const int s = connectWhenListening(local);
     ASSERT_GE(s, 0);
     (void)!::write(s, "hello", 5);
-    EXPECT_EQ(readUntilClosed(s, kExitLimit), "");  // closed at once: sshd refused the channel
+    EXPECT_EQ(readFromSocket(s, kExitLimit), "");  // closed at once: sshd refused the channel
     ::close(s);
     EXPECT_FALSE(target.anyoneConnected());
   }
@@ -463,7 +440,7 @@ TEST_F(Door, ForwardsAreRefused) {
     std::string request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
     request.append(reinterpret_cast<const char*>(&port), 2);
     (void)!::write(s, request.data(), request.size());
-    const std::string reply = readUntilClosed(s, kExitLimit);
+    const std::string reply = readFromSocket(s, kExitLimit);
     EXPECT_TRUE(reply.size() < 2 || reply[1] != 0) << "the SOCKS request succeeded";
     ::close(s);
     EXPECT_FALSE(target.anyoneConnected());

@@ -100,6 +100,10 @@ bool Caller::pump(int timeoutMs) {
     return false;
   }
   output_.append(buffer, static_cast<std::size_t>(n));
+  if (std::string error = screen_.feed({buffer, static_cast<std::size_t>(n)});
+      replayError_.empty()) {
+    replayError_ = error;
+  }
   return true;
 }
 
@@ -120,7 +124,8 @@ std::string Caller::errors() {
 }
 
 std::string Caller::differenceFrom(const console::TextScreen& screen) const {
-  return testing::replayDifference(output_, screen);
+  if (!replayError_.empty()) return "replay: " + replayError_;
+  return screen_.differenceFrom(screen);
 }
 
 bool Caller::shows(const console::TextScreen& screen) const {

@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "support/vterm_terminal.h"
 #include "support/wait_status.h"
 
 namespace nightjar::door {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
+// The caller's side: a terminal type and a locale of its own, which sshd may pass on.
+inline const Env kCallerEnv = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
 using testing::describeStatus;
 using testing::exitedWith;
 
@@ -44,7 +47,8 @@ class Caller {
   [[nodiscard]] const std::string& output() const { return output_; }
   [[nodiscard]] std::string errors();  // what the client wrote to its standard error
 
-  // The terminal, replayed from everything received, shows exactly `screen`.
+  // The terminal, replayed from everything received (as it comes, so that a check costs the
+  // same however much came before), shows exactly `screen`.
   [[nodiscard]] bool shows(const console::TextScreen& screen) const;
   // What differs, for a failure message ("" when it shows `screen`).
   [[nodiscard]] std::string differenceFrom(const console::TextScreen& screen) const;
@@ -63,6 +67,8 @@ class Caller {
   int errors_ = -1;
   std::chrono::steady_clock::time_point started_;
   std::string output_;
+  testing::VtermTerminal screen_;
+  std::string replayError_;  // the first thing the replay could not take, for good
   std::string errorText_;
   std::optional<int> status_;
 };
