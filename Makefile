@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # Configures and builds one preset, whole or only some targets: $(call preset,NAME[,TARGETS]).
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)$(if $(2), --target $(2))
 
-.PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench format \
+.PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench door-fleet-test format \
 	format-check package package-check screenshots clean web web-serve web-tools web-test \
 	web-bench web-package web-serve-test hardening-check
 
@@ -80,6 +80,13 @@ DOOR_CALLERS ?= 100 250 500
 door-bench:
 	$(call preset,door)
 	./build/door/tests/door/nightjar_door_bench $(DOOR_CALLERS)
+
+# The door as a fleet: three door hosts (an sshd each on 127.0.0.11-13, one host key) behind a
+# real HAProxy on 127.0.0.10 run from packaging/haproxy/nightjar-door.cfg, with real ssh clients
+# from addresses of their own (needs haproxy too, and root, as door-test does).
+door-fleet-test:
+	$(call preset,door)
+	./build/door/tests/door/nightjar_door_fleet_tests
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
