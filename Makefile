@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # Configures and builds one preset, whole or only some targets: $(call preset,NAME[,TARGETS]).
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)$(if $(2), --target $(2))
 
-.PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench door-fleet-test format \
+.PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench door-fleet-test door-fleet-bench format \
 	format-check package package-check screenshots clean web web-serve web-tools web-test \
 	web-bench web-package web-serve-test hardening-check
 
@@ -87,6 +87,13 @@ door-bench:
 door-fleet-test:
 	$(call preset,door)
 	./build/door/tests/door/nightjar_door_fleet_tests
+
+# FLEET_CALLERS at once through the balancer, each step reported: first-screen times, HAProxy's
+# CPU and memory per connection, idle CPU. Raises kernel.pty.max for the run (two a caller).
+FLEET_CALLERS ?= 1000 1500 2000
+door-fleet-bench:
+	$(call preset,door)
+	./build/door/tests/door/nightjar_door_fleet_bench $(FLEET_CALLERS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

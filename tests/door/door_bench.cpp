@@ -3,7 +3,6 @@
 // the table gives what the server side costs per caller. The ssh clients run on the same
 // machine, so their key exchanges share its cores with sshd's.
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "door/bench_rounds.h"
 #include "door/crowd.h"
 #include "door/door_processes.h"
 #include "door/door_server.h"
@@ -27,10 +27,6 @@ long sshdTicks(const DoorServer& server, const std::string& reader) {
   long ticks = 0;
   for (pid_t p : server.sshdProcesses(reader)) ticks += cpuTicksWithEndedChildrenOf(p);
   return ticks;
-}
-
-double cores(long ticks, double seconds) {
-  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
 }
 
 bool measure(const DoorAccount& account, const DoorServer& server, std::size_t n) {
@@ -57,29 +53,20 @@ bool measure(const DoorAccount& account, const DoorServer& server, std::size_t n
   long sshdPss = 0;
   for (pid_t p : server.sshdProcesses(account.reader())) sshdPss += proportionalKiB(p);
 
-  // Longer than the shipped ClientAliveInterval, so that each session's keepalive falls inside.
-  constexpr double kWindow = 12.0;
   long readerTicks = 0;
   for (pid_t r : readers) readerTicks -= cpuTicks(r);
   long waitingSshd = -sshdTicks(server, account.reader());
-  crowd.listen(seconds(static_cast<int>(kWindow)));
+  crowd.listen(kWaitingWindow);
   for (pid_t r : readers) readerTicks += cpuTicks(r);
   waitingSshd += sshdTicks(server, account.reader());
-
-  crowd.send("q");
-  std::size_t failed = 0;
-  for (Caller* c : crowd.all()) {
-    if (!exitedWith(c->waitExit(seconds(60)), 0)) ++failed;
-  }
-  // The next round starts with nobody left from this one.
-  for (int i = 0; i < 3000 && !readersRunning(account.reader()).empty(); ++i) ::usleep(10000);
+  const std::size_t failed = quitRound(crowd, account.reader());
   const double count = static_cast<double>(std::max<std::size_t>(readers.size(), 1));
   std::printf(
       "| %zu | %zu | %.0f / %.0f | %.2f / %ld | %.4f | %.0f | %.0f | %.4f | %zu |\n", n,
       readers.size(), percentile(first, 0.5), percentile(first, 0.99),
-      static_cast<double>(readerRss) / 1024.0 / count, readerPeak, cores(readerTicks, kWindow),
-      connectCpu, static_cast<double>(sshdPss) / static_cast<double>(n),
-      cores(waitingSshd, kWindow),
+      static_cast<double>(readerRss) / 1024.0 / count, readerPeak,
+      cores(readerTicks, kWaitingWindow), connectCpu,
+      static_cast<double>(sshdPss) / static_cast<double>(n), cores(waitingSshd, kWaitingWindow),
       missing + failed + static_cast<std::size_t>(std::count(menu.begin(), menu.end(), -1.0)));
   std::fflush(stdout);
   return missing == 0 && failed == 0;
@@ -90,14 +77,7 @@ bool measure(const DoorAccount& account, const DoorServer& server, std::size_t n
 
 int main(int argc, char** argv) {
   using namespace nightjar::door;
-  std::vector<std::size_t> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::strtoul(argv[i], nullptr, 10));
-  if (counts.empty()) counts = {100, 250, 500};
-  // Two descriptors per caller here, and as many again in sshd, which inherits the limit.
-  rlimit files{};
-  ::getrlimit(RLIMIT_NOFILE, &files);
-  files.rlim_cur = files.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &files);
+  const std::vector<std::size_t> counts = callerRounds(argc, argv, {100, 250, 500});
 
   DoorAccount account;
   DoorOptions options;

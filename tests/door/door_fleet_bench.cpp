@@ -1,0 +1,164 @@
+// make door-fleet-bench: how many callers the door as a fleet holds on one machine. For each
+// number of callers at once, all connect together through HAProxy (the shipped example) to the
+// three door hosts, from ten callers an address, go to the menu and wait there; the table gives
+// the first-screen times and what the balancer costs per connection. The ssh clients, the
+// balancer and the three hosts share this machine's cores.
+//
+// Each caller takes two pseudo-terminals here, its client's and its reader's, so the kernel's
+// limit (kernel.pty.max) is raised for the run and put back afterwards, also when the run fails
+// or is interrupted.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/bench_rounds.h"
+#include "door/crowd.h"
+#include "door/door_fleet.h"
+#include "door/door_processes.h"
+#include "door/scratch_files.h"
+#include "e2e/expected_screen.h"
+
+namespace nightjar::door {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr const char* kPtyMax = "/proc/sys/kernel/pty/max";
+constexpr std::size_t kCallersPerAddress = 10;  // within the shipped per-address limits
+
+// The limit as it was before the run, put back at exit, on a signal and by the guard.
+long gPtyMaxBefore = 0;
+
+void restorePtyMax() {
+  if (gPtyMaxBefore > 0) writeFile(kPtyMax, std::to_string(gPtyMaxBefore) + "\n", 0644);
+}
+
+void restoreAndLeave(int sig) {
+  restorePtyMax();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+struct PtyMaxRaised {
+  explicit PtyMaxRaised(long wanted) {
+    gPtyMaxBefore = std::atol(readFile(kPtyMax).c_str());
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, restoreAndLeave);
+    if (wanted > gPtyMaxBefore) writeFile(kPtyMax, std::to_string(wanted) + "\n", 0644);
+  }
+  ~PtyMaxRaised() { restorePtyMax(); }
+  PtyMaxRaised(const PtyMaxRaised&) = delete;
+  PtyMaxRaised& operator=(const PtyMaxRaised&) = delete;
+};
+
+double milliseconds(long ticks) {
+  return static_cast<double>(ticks) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+long hostsTicks(DoorFleet& fleet) {
+  long ticks = 0;
+  for (std::size_t h = 0; h < DoorFleet::kHosts; ++h) {
+    for (pid_t p : fleet.host(h).sshdProcesses(fleet.account().reader())) {
+      ticks += cpuTicksWithEndedChildrenOf(p);
+    }
+  }
+  return ticks;
+}
+
+long readersTicks(const std::vector<pid_t>& readers) {
+  long ticks = 0;
+  for (pid_t r : readers) ticks += cpuTicks(r);
+  return ticks;
+}
+
+// HAProxy keeps the memory of connections that have ended for those to come, so each round's
+// is counted from what it took before the first caller.
+bool measure(DoorFleet& fleet, std::size_t n, std::size_t& firstAddress, long haproxyKiBBefore) {
+  const pid_t haproxy = fleet.balancer().pid();
+  const long haproxyTicksBefore = cpuTicks(haproxy);
+  Crowd crowd;
+  for (std::size_t i = 0; i < n; ++i) {
+    crowd.add(fleet.call(DoorFleet::source(firstAddress + i / kCallersPerAddress)));
+  }
+  firstAddress += n / kCallersPerAddress + 1;  // the next round from addresses of its own
+  const std::vector<double> first = crowd.waitForScreen(e2e::screenAfter(""), seconds(300));
+  const auto missing = static_cast<std::size_t>(std::count(first.begin(), first.end(), -1.0));
+  const double haproxyConnectMs =
+      milliseconds(cpuTicks(haproxy) - haproxyTicksBefore) / static_cast<double>(n);
+  const double haproxyKiB =
+      static_cast<double>(residentKiB(haproxy) - haproxyKiBBefore) / static_cast<double>(n);
+  const std::vector<std::size_t> perHost = fleet.readersPerHost();
+
+  crowd.send("  ");
+  const std::vector<double> menu = crowd.waitForScreen(e2e::screenAfter("  "), seconds(120));
+  const std::vector<pid_t> readers = readersRunning(fleet.account().reader());
+
+  long waitingHaproxy = -cpuTicks(haproxy);
+  long waitingHosts = -hostsTicks(fleet);
+  long waitingReaders = -readersTicks(readers);
+  crowd.listen(kWaitingWindow);
+  waitingHaproxy += cpuTicks(haproxy);
+  waitingHosts += hostsTicks(fleet);
+  waitingReaders += readersTicks(readers);
+
+  const std::size_t failed = quitRound(crowd, fleet.account().reader());
+  std::string spread;
+  for (std::size_t h = 0; h < perHost.size(); ++h) {
+    spread += (h == 0 ? "" : " / ") + std::to_string(perHost[h]);
+  }
+  std::printf(
+      "| %zu | %s | %.0f / %.0f | %.2f | %.1f | %.4f | %.4f | %.4f | %zu |\n", n, spread.c_str(),
+      percentile(first, 0.5), percentile(first, 0.99), haproxyConnectMs, haproxyKiB,
+      cores(waitingHaproxy, kWaitingWindow), cores(waitingHosts, kWaitingWindow),
+      cores(waitingReaders, kWaitingWindow),
+      missing + failed + static_cast<std::size_t>(std::count(menu.begin(), menu.end(), -1.0)));
+  std::fflush(stdout);
+  return missing == 0 && failed == 0;
+}
+
+}  // namespace
+}  // namespace nightjar::door
+
+int main(int argc, char** argv) {
+  using namespace nightjar::door;
+  const std::vector<std::size_t> counts = callerRounds(argc, argv, {1000, 1500, 2000});
+
+  // Two for each caller, what the rest of the machine has open, and the share the kernel keeps
+  // for the first devpts instance (kernel.pty.reserve), which a container's cannot use.
+  const long most = static_cast<long>(*std::max_element(counts.begin(), counts.end()));
+  const long inUse = std::atol(readFile("/proc/sys/kernel/pty/nr").c_str());
+  const long reserve = std::atol(readFile("/proc/sys/kernel/pty/reserve").c_str());
+  const PtyMaxRaised ptys(2 * most + inUse + reserve + 256);
+
+  DoorFleet fleet;
+  const std::string& why = fleet.skipReason().empty() ? fleet.error() : fleet.skipReason();
+  if (!why.empty()) {
+    std::fprintf(stderr, "door-fleet-bench: %s\n", why.c_str());
+    return 1;
+  }
+  if (!fleet.restore(seconds(20))) {
+    std::fprintf(stderr, "door-fleet-bench: the hosts are not all up\n%s\n",
+                 fleet.balancer().log().c_str());
+    return 1;
+  }
+  std::printf(
+      "callers at once through HAProxy to %zu hosts, on %ld cores (kernel.pty.max %s for the "
+      "run); times in ms\n\n",
+      DoorFleet::kHosts, ::sysconf(_SC_NPROCESSORS_ONLN),
+      std::to_string(std::atol(readFile(kPtyMax).c_str())).c_str());
+  std::printf(
+      "| callers | per host | connect to first screen p50 / p99 | HAProxy CPU per connect (ms) | "
+      "HAProxy RSS per caller (KiB) | HAProxy CPU waiting (cores) | sshd CPU waiting (cores) | "
+      "readers' CPU waiting (cores) | failed |\n|---|---|---|---|---|---|---|---|---|\n");
+  bool ok = true;
+  std::size_t firstAddress = 0;
+  const long idleKiB = residentKiB(fleet.balancer().pid());
+  for (std::size_t n : counts) ok = measure(fleet, n, firstAddress, idleKiB) && ok;
+  return ok ? 0 : 1;
+}
