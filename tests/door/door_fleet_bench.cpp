@@ -8,13 +8,14 @@
 // limit (kernel.pty.max) is raised for the run and put back afterwards, also when the run fails
 // or is interrupted.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,23 +34,47 @@ using std::chrono::seconds;
 constexpr const char* kPtyMax = "/proc/sys/kernel/pty/max";
 constexpr std::size_t kCallersPerAddress = 10;  // within the shipped per-address limits
 
-// The limit as it was before the run, put back at exit, on a signal and by the guard.
+// The limit as it was before the run, put back by the guard, or by the signal handler below.
 long gPtyMaxBefore = 0;
+char gPtyMaxText[32] = {};
+std::size_t gPtyMaxLength = 0;
+
+// What a signal that ends the run must not leave behind: HAProxy and the hosts' listeners (their
+// sessions and readers end with the clients, which end as this process's terminals close).
+pid_t gToKill[DoorFleet::kHosts + 1] = {};
+char gUser[64] = {};
+
+// Only what a signal handler may do: the limit put back, the processes killed, the account
+// removed by userdel, and out.
+void leaveOnSignal(int) {
+  if (const int fd = ::open(kPtyMax, O_WRONLY); fd >= 0) {
+    (void)!::write(fd, gPtyMaxText, gPtyMaxLength);
+    ::close(fd);
+  }
+  for (pid_t p : gToKill) {
+    if (p > 0) ::kill(p, SIGKILL);
+  }
+  if (gUser[0] != '\0') {
+    if (const pid_t pid = ::fork(); pid == 0) {
+      ::execl("/usr/sbin/userdel", "userdel", "-f", gUser, static_cast<char*>(nullptr));
+      ::_exit(127);
+    } else if (pid > 0) {
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  ::_exit(1);
+}
 
 void restorePtyMax() {
   if (gPtyMaxBefore > 0) writeFile(kPtyMax, std::to_string(gPtyMaxBefore) + "\n", 0644);
 }
 
-void restoreAndLeave(int sig) {
-  restorePtyMax();
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
 struct PtyMaxRaised {
   explicit PtyMaxRaised(long wanted) {
     gPtyMaxBefore = std::atol(readFile(kPtyMax).c_str());
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, restoreAndLeave);
+    gPtyMaxLength = static_cast<std::size_t>(
+        std::snprintf(gPtyMaxText, sizeof gPtyMaxText, "%ld\n", gPtyMaxBefore));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, leaveOnSignal);
     if (wanted > gPtyMaxBefore) writeFile(kPtyMax, std::to_string(wanted) + "\n", 0644);
   }
   ~PtyMaxRaised() { restorePtyMax(); }
@@ -157,6 +182,9 @@ int main(int argc, char** argv) {
       "HAProxy RSS per caller (KiB) | HAProxy CPU waiting (cores) | sshd CPU waiting (cores) | "
       "readers' CPU waiting (cores) | failed |\n|---|---|---|---|---|---|---|---|---|\n");
   bool ok = true;
+  for (std::size_t h = 0; h < DoorFleet::kHosts; ++h) gToKill[h] = fleet.host(h).pid();
+  gToKill[DoorFleet::kHosts] = fleet.balancer().pid();
+  fleet.account().user().copy(gUser, sizeof gUser - 1);
   std::size_t firstAddress = 0;
   const long idleKiB = residentKiB(fleet.balancer().pid());
   for (std::size_t n : counts) ok = measure(fleet, n, firstAddress, idleKiB) && ok;
