@@ -90,7 +90,7 @@ door-fleet-test:
 
 # FLEET_CALLERS at once through the balancer, each step reported: first-screen times, HAProxy's
 # CPU and memory per connection, idle CPU. Raises kernel.pty.max for the run (two a caller).
-FLEET_CALLERS ?= 1000 1500 2000
+FLEET_CALLERS ?= 1000 2000 3000
 door-fleet-bench:
 	$(call preset,door)
 	./build/door/tests/door/nightjar_door_fleet_bench $(FLEET_CALLERS)

@@ -152,7 +152,7 @@ bool measure(DoorFleet& fleet, std::size_t n, std::size_t& firstAddress, long ha
 
 int main(int argc, char** argv) {
   using namespace nightjar::door;
-  const std::vector<std::size_t> counts = callerRounds(argc, argv, {1000, 1500, 2000});
+  const std::vector<std::size_t> counts = callerRounds(argc, argv, {1000, 2000, 3000});
 
   // Two for each caller, what the rest of the machine has open, and the share the kernel keeps
   // for the first devpts instance (kernel.pty.reserve), which a container's cannot use.
