@@ -1,5 +1,7 @@
 #include "door/door_fleet.h"
 
+#include <signal.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -12,6 +14,10 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 DoorFleet::DoorFleet() {
+  // A write to a connection the other side has closed (HAProxy's stats socket, or a pipe this
+  // process's output goes into) fails rather than ending the process before it has taken the
+  // fleet down.
+  ::signal(SIGPIPE, SIG_IGN);
   account_ = std::make_unique<DoorAccount>();
   if (skipReason_ = account_->error(); !skipReason_.empty()) return;
   if (skipReason_ = missingHaproxy(); !skipReason_.empty()) return;

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "content/issue.h"
@@ -95,8 +97,10 @@ class Fleet : public ::testing::Test {
   static void quitAll(const std::vector<Caller*>& callers, std::string before) {
     if (before.empty()) readOn(callers, before, before = "  ");
     readOn(callers, before, "q");
+    const auto until = Clock::now() + kExitLimit;
     for (Caller* c : callers) {
-      const auto status = c->waitExit(kExitLimit);
+      const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+      const auto status = c->waitExit(std::max(left, milliseconds(1)));
       EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status) << c->errors();
     }
   }
@@ -123,6 +127,37 @@ const reader::Article& articleWithTwoPages() {
     if (article->pages.size() >= 2) return *article;
   }
   return *content::theIssue().articles.front();
+}
+
+// Those of a crowd whose ssh has ended, and the others.
+struct Parting {
+  std::vector<Caller*> ended;
+  std::vector<Caller*> others;
+  milliseconds lastEnded{-1};  // since `from`, when the last of them ended
+};
+
+// Reads every caller's terminal until `expected` of them have ended and `alsoDone` (given the
+// time since `from`) holds, or the limit for an exit passes.
+Parting waitForCallersToEnd(Crowd& crowd, std::size_t expected, Clock::time_point from,
+                            const std::function<bool(milliseconds)>& alsoDone) {
+  Parting p;
+  std::vector<bool> done(crowd.size(), false);
+  bool also = false;
+  while ((p.ended.size() < expected || !also) && Clock::now() < from + kExitLimit) {
+    pumpAll(crowd.all(), 5);
+    const auto now = std::chrono::duration_cast<milliseconds>(Clock::now() - from);
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+      if (done[i] || !crowd.all()[i]->waitExit(milliseconds(0))) continue;
+      done[i] = true;
+      p.ended.push_back(crowd.all()[i]);
+      p.lastEnded = now;
+    }
+    also = also || alsoDone(now);
+  }
+  for (std::size_t i = 0; i < crowd.size(); ++i) {
+    if (!done[i]) p.others.push_back(crowd.all()[i]);
+  }
+  return p;
 }
 
 // 300 callers at once read the whole issue, every screen checked; leastconn spreads them.
@@ -186,26 +221,15 @@ TEST_F(Fleet, AKilledHostTakesOnlyItsOwnCallersAndLeavesTheRotation) {
     reapAdopted();  // once for all of them: it reads the whole process table
     return std::all_of(all.begin(), all.end(), [](pid_t p) { return processState(p) == 0; });
   };
-  std::vector<Caller*> ended;
-  std::vector<Caller*> survivors;
-  milliseconds lastEnded(-1);
   milliseconds readersGone(-1);
-  const auto until = killedAt + kExitLimit;
-  std::vector<bool> done(kCallers, false);
-  while ((ended.size() < victims.size() || readersGone.count() < 0) && Clock::now() < until) {
-    pumpAll(crowd.all(), 5);
-    const auto now = std::chrono::duration_cast<milliseconds>(Clock::now() - killedAt);
-    for (std::size_t i = 0; i < kCallers; ++i) {
-      if (done[i] || !crowd.all()[i]->waitExit(milliseconds(0))) continue;
-      done[i] = true;
-      ended.push_back(crowd.all()[i]);
-      lastEnded = now;
-    }
-    if (readersGone.count() < 0 && allGone()) readersGone = now;
-  }
-  for (std::size_t i = 0; i < kCallers; ++i) {
-    if (!done[i]) survivors.push_back(crowd.all()[i]);
-  }
+  const Parting parted =
+      waitForCallersToEnd(crowd, victims.size(), killedAt, [&](milliseconds now) {
+        if (readersGone.count() < 0 && allGone()) readersGone = now;
+        return readersGone.count() >= 0;
+      });
+  const std::vector<Caller*>& ended = parted.ended;
+  const std::vector<Caller*>& survivors = parted.others;
+  const milliseconds lastEnded = parted.lastEnded;
   std::printf(
       "fleet: %s killed with %zu callers: their ssh ended within %lld ms, their readers "
       "gone within %lld ms\n",
@@ -246,6 +270,49 @@ TEST_F(Fleet, AKilledHostTakesOnlyItsOwnCallersAndLeavesTheRotation) {
   const std::string toMenu(article.pages.size() - 1, '\r');
   readOn(survivors, keys + "\r", toMenu);
   quitAll(survivors, keys + "\r" + toMenu);
+}
+
+// A host that hangs (every sshd process and reader stopped, as a frozen machine) still takes
+// connections, in the kernel, but sends no banner: the checks find it out, and once it is
+// marked down HAProxy closes its callers' connections, so that their ssh ends and they can call
+// again; the others read on. A check that only connected would keep it in the rotation.
+TEST_F(Fleet, AHungHostIsMarkedDownAndItsCallersAreLetGo) {
+  constexpr std::size_t kHung = 1;
+  const std::string reader = fleet().account().reader();
+  Crowd crowd;
+  ASSERT_EQ(callMany(crowd, 30), 30U);
+  std::vector<pid_t> frozen = fleet().host(kHung).sshdProcesses(reader);
+  const std::vector<pid_t> readers = fleet().host(kHung).readers(reader);
+  ASSERT_FALSE(readers.empty());
+  frozen.insert(frozen.end(), readers.begin(), readers.end());
+  struct Thawed {
+    std::vector<pid_t>& pids;
+    ~Thawed() {
+      for (pid_t p : pids) ::kill(p, SIGCONT);
+    }
+  } thawAtTheEnd{frozen};
+  const auto stoppedAt = Clock::now();
+  for (pid_t p : frozen) ::kill(p, SIGSTOP);
+
+  const milliseconds markedDown = fleet().waitForStatus(kHung, isDown, kStatusLimit);
+  ASSERT_GE(markedDown.count(), 0) << fleet().balancer().log();
+  const auto downAt = Clock::now();
+  const Parting parted =
+      waitForCallersToEnd(crowd, readers.size(), downAt, [](milliseconds) { return true; });
+  std::printf(
+      "fleet: %s hung, marked down %lld ms later; its %zu callers let go within %lld ms "
+      "of that\n",
+      fleet().name(kHung).c_str(),
+      static_cast<long long>(std::chrono::duration_cast<milliseconds>(downAt - stoppedAt).count()),
+      readers.size(), static_cast<long long>(parted.lastEnded.count()));
+  ::testing::Test::RecordProperty(
+      "hung_marked_down_after_ms",
+      static_cast<int>(std::chrono::duration_cast<milliseconds>(downAt - stoppedAt).count()));
+  // The rest would wait on the stopped host: the case ends here if its callers were kept.
+  ASSERT_EQ(parted.ended.size(), readers.size());
+  EXPECT_LT(parted.lastEnded, seconds(1));
+  readOn(parted.others, "", "  ");
+  quitAll(parted.others, "  ");
 }
 
 // A host that comes back is up again after the checks' rise, and leastconn, seeing it empty,
@@ -343,7 +410,10 @@ TEST_F(Fleet, AnAddressBeyondItsLimitsIsRefusedWhileOthersGetIn) {
   for (int i = 0; i < limits.perSourceRate + 10; ++i) through += connectFrom(hasty, to) == "banner";
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
   ASSERT_LT(took, seconds(limits.ratePeriodSeconds)) << "too slow to test the rate";
-  EXPECT_EQ(through, static_cast<std::size_t>(limits.perSourceRate));
+  // HAProxy's rate is over a sliding period, estimated from the last one and this one: a burst
+  // that straddles their boundary may get one more through.
+  EXPECT_GE(through, static_cast<std::size_t>(limits.perSourceRate));
+  EXPECT_LE(through, static_cast<std::size_t>(limits.perSourceRate) + 1);
   // A caller from there is turned away too, while the period lasts.
   Caller refused(sshCommand(fleet().account(), to, {"-tt", "-q", "-b", hasty}), kCallerEnv);
   const auto status = refused.waitExit(kExitLimit);
