@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks the built Debian package as Debian would take it: lintian finds no error or warning;
 # the copyright file is in Debian's machine-readable format, every licence it names with its
-# text; the changelog's latest entry is the package's version; and the SSH door's settings force
-# the reader where the package puts it. Needs lintian, dpkg-dev and python3-debian.
+# text; the changelog's latest entry is the package's version; the SSH door's settings force
+# the reader where the package puts it; and the fleet's HAProxy example is there (and valid,
+# where haproxy is installed). Needs lintian, dpkg-dev and python3-debian.
 # Usage: deb_check.sh DEB
 set -eu
 deb=$1
@@ -48,4 +49,11 @@ latest=$(dpkg-parsechangelog --file "$scratch/changelog" --show-field Version)
 forced=$(awk '$1 == "ForceCommand" { print $2 }' "$doc/examples/nightjar.conf")
 [ "$forced" = /usr/bin/nightjar ] && [ -x "$scratch/root$forced" ] ||
   fail "the packaged nightjar.conf forces '$forced', not the packaged /usr/bin/nightjar"
+# The balancer's example for the door as a fleet: there, and as HAProxy reads it where it is
+# installed (the fleet test runs it for real).
+fleet=$doc/examples/nightjar-door.cfg
+[ -f "$fleet" ] || fail "the package has no examples/nightjar-door.cfg"
+if [ -x /usr/sbin/haproxy ]; then
+  /usr/sbin/haproxy -c -q -f "$fleet" || fail "haproxy -c rejects the packaged nightjar-door.cfg"
+fi
 echo "checked $deb"
