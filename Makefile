@@ -4,8 +4,8 @@ JOBS ?= $(shell nproc)
 # Configures and builds one preset, whole or only some targets: $(call preset,NAME[,TARGETS]).
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)$(if $(2), --target $(2))
 
-.PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench door-fleet-test door-fleet-bench format \
-	format-check package package-check screenshots clean web web-serve web-tools web-test \
+.PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench format \
+	door-fleet-test door-fleet-bench format-check package package-check screenshots clean web web-serve web-tools web-test \
 	web-bench web-package web-serve-test hardening-check
 
 all: build
