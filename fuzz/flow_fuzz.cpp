@@ -50,10 +50,10 @@ const std::set<std::string>& knownScreens() {
     }
     nightjar::reader::drawMenu(s, issue);
     out.insert(look(s));
-    for (const auto* article : issue.articles) {
-      for (std::size_t p = 0; p < article->pages.size(); ++p) {
-        nightjar::reader::drawPage(s, article->pages[p], nightjar::console::kLightGrey);
-        if (p + 1 == article->pages.size()) {
+    for (const auto& article : issue.articles) {
+      for (std::size_t p = 0; p < article.pages.size(); ++p) {
+        nightjar::reader::drawPage(s, article.pages[p], nightjar::console::kLightGrey);
+        if (p + 1 == article.pages.size()) {
           prompts.drawEnterBar();
         } else {
           prompts.drawContinueBar();

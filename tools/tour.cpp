@@ -53,11 +53,11 @@ std::vector<Step> tourSteps(const nightjar::reader::Issue& issue) {
   std::vector<Step> steps = {{"description", {"-", {}}}, {"poem", kEscape}, {"menu", kSpace}};
   std::size_t turn = 0;
   std::size_t leave = 0;
-  for (const nightjar::reader::Article* a : issue.articles) {
-    const std::string prefix = "article_" + std::string(a->key) + "_page_";
+  for (const nightjar::reader::Article& a : issue.articles) {
+    const std::string prefix = "article_" + std::string(a.key) + "_page_";
     steps.push_back(
-        {prefix + "1", {a->key, KeyString::character(static_cast<std::uint8_t>(a->key[0]))}});
-    for (std::size_t p = 2; p <= a->pages.size(); ++p) {
+        {prefix + "1", {a.key, KeyString::character(static_cast<std::uint8_t>(a.key[0]))}});
+    for (std::size_t p = 2; p <= a.pages.size(); ++p) {
       steps.push_back({prefix + std::to_string(p), kNextPage[turn++ % std::size(kNextPage)]});
     }
     steps.push_back({"menu", kLeave[leave++ % std::size(kLeave)]});

@@ -1,5 +1,7 @@
 #include "reader/flow.h"
 
+#include <optional>
+
 #include "reader/pager.h"
 
 namespace nightjar::reader {
@@ -23,11 +25,11 @@ void run(Prompts& prompts, const Issue& issue) {
   for (;;) {
     drawMenu(screen, issue);
     const console::KeyString choice = prompts.readMenuChoice(issue.articles);
-    const Article* chosen = nullptr;
-    for (const Article* article : issue.articles) {
-      if (article->key == choice.bytes()) chosen = article;
+    std::optional<Article> chosen;
+    for (const Article& article : issue.articles) {
+      if (article.key == choice.bytes()) chosen = article;
     }
-    if (chosen != nullptr) {
+    if (chosen) {
       runArticle(prompts, *chosen);
       continue;
     }

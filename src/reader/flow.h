@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "reader/article.h"
@@ -16,7 +15,7 @@ struct Issue {
   Page menu;
   std::string_view quitLine;  // the menu's row-23 fade-in lead
   Page closing;
-  std::span<const Article* const> articles;  // looked up by their menu keys
+  Listing<Article> articles;  // looked up by their menu keys
 };
 
 // The menu as the flow draws it every time it comes back: the page, then the quit line at row 23.

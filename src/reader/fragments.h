@@ -7,15 +7,17 @@
 
 #include "reader/cp437_literal.h"
 #include "reader/page.h"
+#include "reader/page_store.h"
 
 // The building blocks every screen and article is written in, all usable at compile time so the
-// whole issue is constant data in the binary.
+// whole issue becomes one page store (page_store.h) when the program is compiled.
 namespace nightjar::reader {
 
 inline constexpr std::string_view kEmptyText{};
 
-// A view of text kept in a named array. Texts shown in several places are stored that way: a
-// string_view made straight from a literal may point at a different copy in every file.
+// A view of text kept in a named array, for a text that several files show: a string_view made
+// straight from a literal may point at a different copy in every file. (The page store keeps
+// each distinct text once however it was written.)
 template <std::size_t N>
 constexpr std::string_view textOf(const char (&text)[N]) {
   return {text, N - 1};
@@ -145,11 +147,4 @@ constexpr auto rows(const Items&... items) {
   (detail::append(out, at, items), ...);
   return out;
 }
-
-template <std::size_t N>
-constexpr Page pageOf(const std::array<Row, N>& rowArray) {
-  static_assert(N <= kMaxPageRows, "a page holds at most 22 rows");
-  return Page{std::span<const Row>(rowArray)};
-}
-
 }  // namespace nightjar::reader

@@ -8,6 +8,7 @@
 
 #include "console/colour.h"
 #include "console/text_screen.h"
+#include "reader/page_tables.h"
 
 namespace nightjar::reader {
 
@@ -21,8 +22,9 @@ struct TextRun {
   bool lineEnd = false;
 };
 
-// One screen row: a few runs, only the last of which ends the row. Held inline so a whole page is
-// one flat constant array; the texts themselves are shared wherever a row repeats.
+// One screen row: a few runs, only the last of which ends the row. Screens and articles are
+// written in these; the binary keeps them in a page store, and a row is made again from it
+// when it is drawn.
 inline constexpr std::size_t kMaxRunsPerRow = 4;
 
 struct Row {
@@ -31,14 +33,23 @@ struct Row {
   console::RowSpeech speech{};  // how a screen reader hears it, where not as shown
 
   [[nodiscard]] constexpr std::span<const TextRun> view() const { return {runs.data(), count}; }
+
+  // Row `index` of a store.
+  static Row at(const PageTables& tables, std::size_t index);
 };
 
 // Rows 23 and 24 belong to the prompt bar and its line end, so a page never scrolls.
 inline constexpr std::size_t kMaxPageRows = 22;
 
+// One page of a store: its rows, in order.
 struct Page {
-  std::span<const Row> rows;
+  Listing<Row> rows;
+
+  static Page at(const PageTables& tables, std::size_t index);
 };
+
+// Every page of a store, in the order it was given.
+Listing<Page> pagesOf(const PageTables& tables);
 
 void drawRun(console::TextScreen& screen, const TextRun& run);
 void drawRow(console::TextScreen& screen, const Row& row);

@@ -1,6 +1,7 @@
 #include "reader/prompts.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace nightjar::reader {
@@ -9,33 +10,49 @@ using console::KeyString;
 
 namespace {
 
+// A bar is one text drawn in pieces of a colour each; the pieces are lengths into the text, so
+// the bars are constant data with nothing for the loader to relocate.
 struct BarPiece {
-  std::string_view text;
+  std::uint8_t length;
   console::Colour colour;
 };
 
-constexpr std::array<BarPiece, 5> kEnterBar = {{{"[", console::kBrightWhite},
-                                                {"whack ", console::kGreen},
-                                                {"ENTER", console::kLightGreen},
-                                                {" to continue!", console::kGreen},
-                                                {"]", console::kBrightWhite}}};
+constexpr char kEnterBarText[] = "[whack ENTER to continue!]";
+constexpr std::array<BarPiece, 5> kEnterBar = {{{1, console::kBrightWhite},
+                                                {6, console::kGreen},
+                                                {5, console::kLightGreen},
+                                                {13, console::kGreen},
+                                                {1, console::kBrightWhite}}};
 
-constexpr std::array<BarPiece, 6> kContinueBar = {{{"[", console::kBrightWhite},
-                                                   {"continue? ", console::kGreen},
-                                                   {"Y", console::kLightGreen},
-                                                   {"/", console::kGreen},
-                                                   {"n", console::kLightGreen},
-                                                   {"]", console::kBrightWhite}}};
+constexpr char kContinueBarText[] = "[continue? Y/n]";
+constexpr std::array<BarPiece, 6> kContinueBar = {{{1, console::kBrightWhite},
+                                                   {10, console::kGreen},
+                                                   {1, console::kLightGreen},
+                                                   {1, console::kGreen},
+                                                   {1, console::kLightGreen},
+                                                   {1, console::kBrightWhite}}};
 
 template <std::size_t N>
-void drawBar(console::TextScreen& screen, const std::array<BarPiece, N>& pieces) {
+constexpr bool piecesCover(std::string_view text, const std::array<BarPiece, N>& pieces) {
+  std::size_t length = 0;
+  for (const BarPiece& p : pieces) length += p.length;
+  return length == text.size();
+}
+static_assert(piecesCover(kEnterBarText, kEnterBar) && piecesCover(kContinueBarText, kContinueBar),
+              "a bar's pieces cover its text exactly");
+
+template <std::size_t N>
+void drawBar(console::TextScreen& screen, std::string_view text,
+             const std::array<BarPiece, N>& pieces) {
   screen.moveTo(kBarRow, 1);
   for (std::size_t i = 0; i < N; ++i) {
     screen.setColour(pieces[i].colour);
+    const std::string_view piece = text.substr(0, pieces[i].length);
+    text.remove_prefix(pieces[i].length);
     if (i + 1 == N) {
-      screen.writeLine(pieces[i].text);
+      screen.writeLine(piece);
     } else {
-      screen.write(pieces[i].text);
+      screen.write(piece);
     }
   }
 }
@@ -47,10 +64,10 @@ const KeyString kQuit = KeyString::character('Q');
 }  // namespace
 
 void Prompts::drawEnterBar() {
-  drawBar(screen_, kEnterBar);
+  drawBar(screen_, kEnterBarText, kEnterBar);
 }
 void Prompts::drawContinueBar() {
-  drawBar(screen_, kContinueBar);
+  drawBar(screen_, kContinueBarText, kContinueBar);
 }
 
 // Takes the next key with a result; while none is waiting the keyboard may sleep until one can
@@ -76,12 +93,12 @@ ContinueAnswer Prompts::askContinue() {
   }
 }
 
-KeyString Prompts::readMenuChoice(std::span<const Article* const> articles) {
+KeyString Prompts::readMenuChoice(const Listing<Article>& articles) {
   for (;;) {
     const KeyString choice = console::toUpperAscii(nextKey());
     if (choice == kQuit) return choice;
-    for (const Article* article : articles) {
-      if (article->key == choice.bytes()) return choice;
+    for (const Article& article : articles) {
+      if (article.key == choice.bytes()) return choice;
     }
   }
 }

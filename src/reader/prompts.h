@@ -1,7 +1,5 @@
 #pragma once
 
-#include <span>
-
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "reader/article.h"
@@ -27,7 +25,7 @@ class Prompts {
   // Y, y or Enter continue; N or n go back; everything else is ignored.
   ContinueAnswer askContinue();
   // The key of one of the articles, or "Q" (upper-cased); everything else is ignored.
-  console::KeyString readMenuChoice(std::span<const Article* const> articles);
+  console::KeyString readMenuChoice(const Listing<Article>& articles);
 
   [[nodiscard]] console::TextScreen& screen() { return screen_; }
 

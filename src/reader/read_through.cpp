@@ -35,9 +35,9 @@ std::vector<console::KeyString> tourKeys(const Issue& issue) {
   const auto space = console::KeyString::character(' ');
   const auto enter = console::KeyString::character('\r');
   std::vector<console::KeyString> keys = {space, space};
-  for (const Article* article : issue.articles) {
-    keys.push_back(console::KeyString::character(static_cast<std::uint8_t>(article->key[0])));
-    keys.insert(keys.end(), article->pages.size(), enter);
+  for (const Article& article : issue.articles) {
+    keys.push_back(console::KeyString::character(static_cast<std::uint8_t>(article.key[0])));
+    keys.insert(keys.end(), article.pages.size(), enter);
   }
   keys.push_back(console::KeyString::character('q'));
   return keys;
@@ -64,10 +64,10 @@ std::vector<console::TextScreen> readThrough(const Issue& issue) {
   // the menu again and the closing screen.
   std::vector<console::TextScreen> screens(tour.begin(), tour.begin() + 3);
   std::size_t at = 3;
-  for (const Article* article : issue.articles) {
+  for (const Article& article : issue.articles) {
     screens.insert(screens.end(), tour.begin() + static_cast<std::ptrdiff_t>(at),
-                   tour.begin() + static_cast<std::ptrdiff_t>(at + article->pages.size()));
-    at += article->pages.size() + 1;  // and the menu it leads back to
+                   tour.begin() + static_cast<std::ptrdiff_t>(at + article.pages.size()));
+    at += article.pages.size() + 1;  // and the menu it leads back to
   }
   screens.push_back(tour.back());
   return screens;

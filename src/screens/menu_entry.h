@@ -25,7 +25,7 @@ inline constexpr std::size_t kEntryWidth = kEntryLead.size() + 1 + kEntrySeparat
 
 // "   . ..,o%#&S$::[ 3 - chaos in america.........steelmagnet - 3 ]::$S&#%o,.. ."
 // A title and author too long to leave at least one dot between them stop the build.
-constexpr std::array<char, kEntryWidth> menuEntryText(const reader::Article& item) {
+constexpr std::array<char, kEntryWidth> menuEntryText(const reader::ArticleHeading& item) {
   if (item.key.size() != 1) throw "a menu key is a single character";
   if (item.menuTitle.size() + item.author.size() >= kEntryFieldWidth) {
     throw "a menu title and its author must leave room for the dots between them";
@@ -57,7 +57,7 @@ struct EntryWords {
   std::size_t size = 0;
   [[nodiscard]] constexpr std::string_view view() const { return {text.data(), size}; }
 };
-constexpr EntryWords menuEntryWords(const reader::Article& item) {
+constexpr EntryWords menuEntryWords(const reader::ArticleHeading& item) {
   EntryWords out;
   auto put = [&](std::string_view text) {
     for (char c : text) out.text[out.size++] = c;
@@ -75,23 +75,23 @@ namespace detail {
 // The keys the menu takes: no two alike, none of them Q, which quits, and no lower-case letter
 // (the menu upper-cases what is typed).
 template <std::size_t N>
-constexpr bool keysCanBeChosen(const std::array<const reader::Article*, N>& articles) {
+constexpr bool keysCanBeChosen(const std::array<reader::ArticleHeading, N>& articles) {
   for (std::size_t i = 0; i < N; ++i) {
-    const char key = articles[i]->key.empty() ? '\0' : articles[i]->key[0];
+    const char key = articles[i].key.empty() ? '\0' : articles[i].key[0];
     if (key == 'Q' || (key >= 'a' && key <= 'z')) return false;
     for (std::size_t j = 0; j < i; ++j) {
-      if (articles[j]->key == articles[i]->key) return false;
+      if (articles[j].key == articles[i].key) return false;
     }
   }
   return true;
 }
 
-// Each entry's text and words are kept in an object of their own that the row's runs point at.
+// Each entry's text and words are kept in an object of their own that the row's runs view.
 template <const auto& Articles, std::size_t I>
-inline constexpr std::array<char, kEntryWidth> kEntryText = menuEntryText(*Articles[I]);
+inline constexpr std::array<char, kEntryWidth> kEntryText = menuEntryText(Articles[I]);
 
 template <const auto& Articles, std::size_t I>
-inline constexpr EntryWords kEntryWords = menuEntryWords(*Articles[I]);
+inline constexpr EntryWords kEntryWords = menuEntryWords(Articles[I]);
 
 template <const auto& Articles, std::size_t... I>
 constexpr std::array<reader::Row, sizeof...(I)> entryRows(std::index_sequence<I...>) {
@@ -102,7 +102,7 @@ constexpr std::array<reader::Row, sizeof...(I)> entryRows(std::index_sequence<I.
 
 }  // namespace detail
 
-// The menu's entries for an issue's articles (a constant array of pointers to them), in order.
+// The menu's entries for an issue's articles (a constant array of their headings), in order.
 template <const auto& Articles>
 inline constexpr auto kMenuEntryRows = [] {
   static_assert(detail::keysCanBeChosen(Articles),

@@ -85,11 +85,11 @@ console::KeyString keyForTap(const console::TextScreen& screen, const reader::Is
     const auto q = static_cast<int>(issue.quitLine.find('Q')) + 1;
     return column >= q - 1 && column <= q + 1 ? character('Q') : console::kNoKey;
   }
-  for (const reader::Article* article : issue.articles) {
+  for (const reader::Article& article : issue.articles) {
     std::string lead(screens::kEntryLead);
-    lead += article->key;
+    lead += article.key;
     lead += screens::kEntrySeparator;
-    if (rowStartsWith(screen, row, lead)) return character(article->key[0]);
+    if (rowStartsWith(screen, row, lead)) return character(article.key[0]);
   }
   return console::kNoKey;
 }

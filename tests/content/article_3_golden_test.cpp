@@ -2,6 +2,7 @@
 
 #include "console/text_screen.h"
 #include "content/articles.h"
+#include "content/issue.h"
 #include "reader/page.h"
 #include "reader/prompts.h"
 #include "support/screen_snapshot.h"
@@ -26,11 +27,12 @@ TEST(Article3Golden, PagesLookAsThePagerDrawsThem) {
   };
   for (const GoldenPage& c : cases) {
     SCOPED_TRACE(c.golden);
-    ASSERT_LT(c.page, kArticle3.pages.size()) << "each of these pages ends with the continue bar";
+    ASSERT_LT(c.page, theIssue().articles[2].pages.size())
+        << "each of these pages ends with the continue bar";
     console::TextScreen screen;
     testing::ScriptedKeyboard keys({});
     reader::Prompts prompts(screen, keys);
-    reader::drawPage(screen, kArticle3.pages[c.page - 1], console::kLightGrey);
+    reader::drawPage(screen, theIssue().articles[2].pages[c.page - 1], console::kLightGrey);
     prompts.drawContinueBar();
     testing::expectMatchesGolden(screen, c.golden);
   }

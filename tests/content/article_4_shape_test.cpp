@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "content/articles.h"
+#include "content/issue.h"
 #include "reader/fragments.h"
 #include "support/page_shape.h"
 
@@ -16,7 +17,7 @@ constexpr std::string_view kSignature2 = "                         copperlynxE";
 // One page, so the pager goes straight to the enter bar. The menu credits the contributor while
 // the header names the editor, and the header's title is not the menu's.
 TEST(ArticleShape, Article4) {
-  const reader::Article& article = content::kArticle4;
+  const reader::Article article = content::theIssue().articles[3];
   EXPECT_EQ(article.key, "4");
   EXPECT_EQ(article.menuTitle, "zAP! produkshunz");
   EXPECT_EQ(article.author, "Quasar");
@@ -46,10 +47,12 @@ TEST(ArticleShape, Article4) {
 }
 
 TEST(ArticleShape, Article4HeaderSharesItsRows) {
-  const auto& rows = content::kArticle4.pages[0].rows;
+  const auto& rows = content::theIssue().articles[3].pages[0].rows;
   ASSERT_GE(rows.size(), 5u);
   EXPECT_EQ(rows[1].runs[0].text.data(), rows[4].runs[0].text.data());
-  EXPECT_EQ(rows[2].runs[0].text.data(), reader::kAuthorRow<"copperlynxE">.data());
+  const auto& intro = content::theIssue().articles[0].pages[0].rows;
+  EXPECT_EQ(rows[2].runs[0].text, " author: copperlynxE");
+  EXPECT_EQ(rows[2].runs[0].text.data(), intro[2].runs[0].text.data());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/articles.h"
+#include "content/issue.h"
 #include "support/page_shape.h"
 
 namespace nightjar::testing {
@@ -33,7 +34,7 @@ PageShape pageFrom(std::initializer_list<std::vector<RowShape>> blocks) {
 }
 
 TEST(ArticleShape, Article5) {
-  const auto& article = content::kArticle5;
+  const reader::Article article = content::theIssue().articles[4];
   EXPECT_EQ(article.key, "5");
   EXPECT_EQ(article.menuTitle, "blarney!");
   EXPECT_EQ(article.author, "copperlynxE");

@@ -4,6 +4,7 @@
 
 #include "console/text_screen.h"
 #include "content/articles.h"
+#include "content/issue.h"
 #include "reader/page.h"
 #include "reader/prompts.h"
 #include "support/screen_snapshot.h"
@@ -30,11 +31,11 @@ TEST(Article6Golden, PagesLookAsThePagerDrawsThem) {
   };
   for (const GoldenPage& c : cases) {
     SCOPED_TRACE(c.golden);
-    ASSERT_LE(c.page, kArticle6.pages.size());
+    ASSERT_LE(c.page, theIssue().articles[5].pages.size());
     console::TextScreen screen;
     testing::ScriptedKeyboard keys({});
     reader::Prompts prompts(screen, keys);
-    reader::drawPage(screen, kArticle6.pages[c.page - 1], console::kLightGrey);
+    reader::drawPage(screen, theIssue().articles[5].pages[c.page - 1], console::kLightGrey);
     if (c.bar == Bar::Continue) {
       prompts.drawContinueBar();
     } else {

@@ -15,10 +15,10 @@ namespace {
 // row count says (so no 80-column row added an empty screen row and nothing scrolled), and rows
 // 23 and 24 are left free for the bar.
 TEST(IssueRender, EveryArticlePageLandsWhereItsRowsSay) {
-  for (const reader::Article* article : theIssue().articles) {
-    for (std::size_t p = 0; p < article->pages.size(); ++p) {
-      SCOPED_TRACE("article " + std::string(article->key) + ", page " + std::to_string(p + 1));
-      const reader::Page& page = article->pages[p];
+  for (const reader::Article& article : theIssue().articles) {
+    for (std::size_t p = 0; p < article.pages.size(); ++p) {
+      SCOPED_TRACE("article " + std::string(article.key) + ", page " + std::to_string(p + 1));
+      const reader::Page page = article.pages[p];
       console::TextScreen screen;
       reader::drawPage(screen, page, console::kLightGrey);
       EXPECT_EQ(screen.cursor(), (console::Cursor{static_cast<int>(page.rows.size()) + 1, 1}));
@@ -37,7 +37,7 @@ TEST(IssueRender, ReadingEachArticleThroughShowsOneBarPerPage) {
   const auto& articles = theIssue().articles;
   ASSERT_EQ(articles.size(), 6u);
   for (std::size_t i = 0; i < articles.size(); ++i) {
-    const reader::Article& article = *articles[i];
+    const reader::Article article = articles[i];
     SCOPED_TRACE("article " + std::string(article.key));
     EXPECT_EQ(article.key, std::string(1, static_cast<char>('1' + i)));
     console::TextScreen screen;

@@ -15,9 +15,9 @@ namespace {
 // article's pages in menu order, then the closing screen.
 std::size_t indexOf(const std::string& articleKey, std::size_t page) {
   std::size_t index = 3;
-  for (const reader::Article* article : theIssue().articles) {
-    if (article->key == articleKey) return index + page - 1;
-    index += article->pages.size();
+  for (const reader::Article& article : theIssue().articles) {
+    if (article.key == articleKey) return index + page - 1;
+    index += article.pages.size();
   }
   return index;
 }
@@ -25,7 +25,7 @@ std::size_t indexOf(const std::string& articleKey, std::size_t page) {
 TEST(ReadThrough, ShowsEveryScreenOnceInReadingOrder) {
   const std::vector<console::TextScreen> screens = reader::readThrough(theIssue());
   std::size_t pages = 0;
-  for (const reader::Article* article : theIssue().articles) pages += article->pages.size();
+  for (const reader::Article& article : theIssue().articles) pages += article.pages.size();
   ASSERT_EQ(screens.size(), 3 + pages + 1);
   testing::expectMatchesGolden(screens[0], "description.txt");
   testing::expectMatchesGolden(screens[1], "poem.txt");

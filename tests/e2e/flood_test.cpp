@@ -48,8 +48,8 @@ struct FloodCase {
 };
 
 std::string keyOfArticleWithTwoPages() {
-  for (const reader::Article* article : content::theIssue().articles) {
-    if (article->pages.size() >= 2) return std::string(article->key);
+  for (const reader::Article& article : content::theIssue().articles) {
+    if (article.pages.size() >= 2) return std::string(article.key);
   }
   return {};
 }

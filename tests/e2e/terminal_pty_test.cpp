@@ -68,8 +68,8 @@ void startAndWaitForFirstFrame(PtyReader& pty, const SpawnOptions& options = {})
 
 // The first article with a second page, for the checks that need a continue bar.
 std::string keyOfArticleWithTwoPages() {
-  for (const reader::Article* article : content::theIssue().articles) {
-    if (article->pages.size() >= 2) return std::string(article->key);
+  for (const reader::Article& article : content::theIssue().articles) {
+    if (article.pages.size() >= 2) return std::string(article.key);
   }
   return {};
 }

@@ -55,9 +55,9 @@ TEST(TmuxReader, KeysTypedBeforeTheStartAnswerTheFirstWaits) {
   TmuxPane pane;
   ASSERT_TRUE(pane.start("", /*holdStart=*/true));
   std::string keys = "  x";
-  for (const reader::Article* article : content::theIssue().articles) {
-    if (article->pages.size() >= 2) {
-      keys += std::string(article->key) + "xy";
+  for (const reader::Article& article : content::theIssue().articles) {
+    if (article.pages.size() >= 2) {
+      keys += std::string(article.key) + "xy";
       break;
     }
   }

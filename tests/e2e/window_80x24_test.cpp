@@ -37,11 +37,11 @@ struct Step {
 std::vector<Step> readThrough() {
   std::vector<Step> steps = {{"", "description"}, {" ", "poem"}, {"  ", "menu"}};
   std::string keys = "  ";
-  for (const reader::Article* article : content::theIssue().articles) {
-    keys += article->key;
-    for (std::size_t page = 1; page <= article->pages.size(); ++page) {
+  for (const reader::Article& article : content::theIssue().articles) {
+    keys += article.key;
+    for (std::size_t page = 1; page <= article.pages.size(); ++page) {
       steps.push_back(
-          {keys, "article_" + std::string(article->key) + "_page_" + std::to_string(page)});
+          {keys, "article_" + std::string(article.key) + "_page_" + std::to_string(page)});
       keys += '\r';
     }
   }

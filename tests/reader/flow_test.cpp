@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reader/fragments.h"
+#include "reader/page_store.h"
 #include "support/screen_snapshot.h"
 #include "support/scripted_keyboard.h"
 
@@ -26,13 +27,16 @@ constexpr auto kOneA = rows(kEmptyRow, plainRow("a1"));
 constexpr auto kOneB = rows(kEmptyRow, plainRow("b1"));
 constexpr auto kTwoB = rows(kEmptyRow, plainRow("b2"));
 constexpr auto kThreeB = rows(kEmptyRow, plainRow("b3"));
-constexpr std::array<Page, 1> kPagesA = {pageOf(kOneA)};
-constexpr std::array<Page, 3> kPagesB = {pageOf(kOneB), pageOf(kTwoB), pageOf(kThreeB)};
-constexpr Article kA{"1", "one page", "x", kPagesA};
-constexpr Article kB{"2", "three pages", "y", kPagesB};
-constexpr std::array<const Article*, 2> kArticles = {&kA, &kB};
-const Issue kIssue{pageOf(kDescriptionRows), pageOf(kPoemRows),    pageOf(kMenuRows),
-                   "Press Q to quit.",       pageOf(kClosingRows), kArticles};
+constexpr auto kContents =
+    contents(pageOf(kDescriptionRows), pageOf(kPoemRows), pageOf(kMenuRows), pageOf(kClosingRows),
+             article({"1", "one page", "x"}, pages(kOneA)),
+             article({"2", "three pages", "y"}, pages(kOneB, kTwoB, kThreeB)));
+Issue tinyIssue() {
+  const PageTables& tables = tablesOf<kContents>();
+  const Listing<Page> all = pagesOf(tables);
+  return Issue{all[0], all[1], all[2], "Press Q to quit.", all[3], articlesOf(tables)};
+}
+const Issue kIssue = tinyIssue();
 
 // Which screen is up (by its name on row 2, or row 1 for the closing screen) and which bar.
 std::string screenName(const console::TextScreen& s) {
@@ -118,10 +122,11 @@ TEST(Flow, KeysOfArticlesTheIssueLacksAreIgnored) {
   EXPECT_TRUE(byQ);
 }
 
+constexpr auto kSevenAndLetter = contents(article({"7", "seven", "x"}, pages(kOneA)),
+                                          article({"B", "letter", "y"}, pages(kOneA)));
+
 TEST(Prompts, ReadMenuChoiceTakesTheKeysOfTheArticlesGiven) {
-  constexpr Article kSeven{"7", "seven", "x", kPagesA};
-  constexpr Article kLetter{"B", "letter", "y", kPagesA};
-  const std::array<const Article*, 2> articles = {&kSeven, &kLetter};
+  const Listing<Article> articles = articlesOf(tablesOf<kSevenAndLetter>());
   struct Case {
     const char* keys;
     char choice;

@@ -5,12 +5,19 @@
 #include <string>
 
 #include "reader/fragments.h"
+#include "reader/page_store.h"
 #include "reader/prompts.h"
 #include "support/screen_snapshot.h"
 #include "support/scripted_keyboard.h"
 
 namespace nightjar::reader {
 namespace {
+
+// The one page of some contents, read back from their store.
+template <const auto& Contents>
+Page storedPage() {
+  return pagesOf(tablesOf<Contents>())[0];
+}
 
 std::string colours(const console::TextScreen& s, int row, int from, int to) {
   std::string out;
@@ -62,8 +69,9 @@ TEST(Page, TwentyTwoRowsWithFullRowsEndAtRow23WithoutScrolling) {
       plainRow("top"), plainRow(kFull), kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow,
       kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow,
       kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, kEmptyRow, plainRow(kFull), plainRow("last"));
+  static constexpr auto kPage = pageOf(kRows);
   console::TextScreen s;
-  drawPage(s, pageOf(kRows), console::kLightGrey);
+  drawPage(s, storedPage<kPage>(), console::kLightGrey);
   EXPECT_EQ(testing::rowText(s, 1).substr(0, 3), "top");
   EXPECT_EQ(testing::rowText(s, 22).substr(0, 4), "last");
   EXPECT_EQ(s.cursor(), (console::Cursor{23, 1}));
@@ -71,16 +79,57 @@ TEST(Page, TwentyTwoRowsWithFullRowsEndAtRow23WithoutScrolling) {
 
 TEST(Page, StartColourIsSetAfterTheClearAndAnEmptyRowKeepsTheColourInForce) {
   static constexpr auto kRows = rows(kEmptyRow, plainRow("text"));
+  static constexpr auto kPage = pageOf(kRows);
   console::TextScreen s;
   testing::ScriptedKeyboard keys({});
   Prompts prompts(s, keys);
   prompts.drawEnterBar();
-  drawPage(s, pageOf(kRows));
+  drawPage(s, storedPage<kPage>());
   EXPECT_EQ(s.at(2, 1).fg, console::kBrightWhite) << "no start colour: the bar's colour stays";
-  drawPage(s, pageOf(kRows), console::kLightGrey);
+  drawPage(s, storedPage<kPage>(), console::kLightGrey);
   EXPECT_EQ(s.at(2, 1).fg, console::kLightGrey);
   EXPECT_EQ(testing::rowText(s, 23), std::string(80, ' '))
       << "every page starts on a cleared screen";
+}
+
+// Two pages and an article, with texts repeated within a page, across pages and as a heading.
+constexpr auto kRepeats = contents(
+    pageOf(rows(plainRow("same"), decoration(plainRow("same"), "name"),
+                makeRow({TextRun{console::kGreen, "same"}, TextRun{std::nullopt, "tail"}}))),
+    article({"1", "same", "name"},
+            pages(rows(spokenAs(plainRow("other"), "tail")), rows(kEmptyRow, plainRow("same")))));
+
+// The store keeps each distinct text once, and gives back every row, article and page as written:
+// colours, the colour in force, line ends and what a screen reader hears.
+TEST(PageStore, KeepsEachTextOnceAndGivesEveryRowBackAsWritten) {
+  EXPECT_EQ(std::string_view(kStoreOf<kRepeats>.chars.data(), kStoreOf<kRepeats>.chars.size()),
+            std::string_view("samenametailother1"));
+  const PageTables& tables = tablesOf<kRepeats>();
+  const Listing<Page> all = pagesOf(tables);
+  ASSERT_EQ(all.size(), 3u);
+  std::size_t row = 0;
+  for (const Page& page : all) {
+    for (const Row& stored : page.rows) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      const Row& written = kRepeats.rows[row++];
+      ASSERT_EQ(stored.count, written.count);
+      for (std::size_t r = 0; r < written.count; ++r) {
+        EXPECT_EQ(stored.runs[r].colour, written.runs[r].colour);
+        EXPECT_EQ(stored.runs[r].text, written.runs[r].text);
+        EXPECT_EQ(stored.runs[r].lineEnd, written.runs[r].lineEnd);
+      }
+      EXPECT_EQ(stored.speech, written.speech);
+    }
+  }
+  EXPECT_EQ(row, kRepeats.rows.size());
+  const Listing<Article> articles = articlesOf(tables);
+  ASSERT_EQ(articles.size(), 1u);
+  EXPECT_EQ(articles[0].key, "1");
+  EXPECT_EQ(articles[0].menuTitle.data(), all[0].rows[0].runs[0].text.data());
+  EXPECT_EQ(articles[0].author, "name");
+  ASSERT_EQ(articles[0].pages.size(), 2u);
+  EXPECT_EQ(articles[0].pages[1].rows[1].runs[0].text, "same");
+  EXPECT_EQ(articles[0].pages[0].rows.size(), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "content/issue.h"
 #include "reader/flow.h"
 #include "reader/fragments.h"
+#include "reader/page_store.h"
 #include "reader/prompts.h"
 #include "screens/closing_screen.h"
 #include "screens/menu_entry.h"
@@ -61,12 +62,12 @@ struct Drawn {
 };
 
 void drawDescription(Drawn& d) {
-  reader::drawPage(d.screen, descriptionScreen());
+  reader::drawPage(d.screen, content::theIssue().description);
   d.prompts.drawEnterBar();
 }
 void drawPoem(Drawn& d) {
   drawDescription(d);
-  reader::drawPage(d.screen, poemScreen());
+  reader::drawPage(d.screen, content::theIssue().poem);
   d.prompts.drawEnterBar();
 }
 void drawMenu(Drawn& d) {
@@ -74,7 +75,7 @@ void drawMenu(Drawn& d) {
 }
 void drawClosing(Drawn& d) {
   drawMenu(d);
-  reader::drawPage(d.screen, closingScreen());
+  reader::drawPage(d.screen, content::theIssue().closing);
 }
 
 TEST(FixedScreens, MatchGoldenSnapshots) {
@@ -115,10 +116,10 @@ TEST(FixedScreens, RowWidthsAndIndentation) {
   const std::vector<RowLayout> closing = {{40, 0},  {3, 0}, {75, 1}, {74, 1},
                                           {22, 10}, {3, 0}, {39, 0}};
   const std::vector<std::tuple<std::string_view, Page, std::vector<RowLayout>>> screens = {
-      {"description", descriptionScreen(), description},
-      {"poem", poemScreen(), poem},
-      {"menu", menuScreen(), menu},
-      {"closing", closingScreen(), closing},
+      {"description", content::theIssue().description, description},
+      {"poem", content::theIssue().poem, poem},
+      {"menu", content::theIssue().menu, menu},
+      {"closing", content::theIssue().closing, closing},
   };
   for (const auto& [name, page, layout] : screens) {
     SCOPED_TRACE(name);
@@ -158,19 +159,22 @@ TEST(MenuScreen, EntriesAreTheDocumentedRowsForEachArticle) {
 
 // The menu's entries and keys come from the issue's articles: an issue of the first five lists
 // five entries, the same rows as the full issue's, and its menu ignores 6 where Q still quits.
-constexpr std::array<const reader::Article*, 5> kFiveArticles = {
-    &content::kArticle1, &content::kArticle2, &content::kArticle3, &content::kArticle4,
-    &content::kArticle5};
+constexpr std::array<reader::ArticleHeading, 5> kFiveArticles = {
+    content::kArticleHeadings[0], content::kArticleHeadings[1], content::kArticleHeadings[2],
+    content::kArticleHeadings[3], content::kArticleHeadings[4]};
+constexpr auto kFiveEntries = reader::pageOf(kMenuEntryRows<kFiveArticles>);
 
 TEST(MenuScreen, AnIssueOfFiveArticlesHasFiveEntriesAndNoSix) {
   const auto& entries = kMenuEntryRows<kFiveArticles>;
   ASSERT_EQ(entries.size(), 5u);
-  const Page& full = menuScreen();
+  const Page& full = content::theIssue().menu;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(textOf(entries[i]), textOf(full.rows[9 + i])) << "entry " << i + 1;
   }
-  const reader::Issue five{descriptionScreen(), poemScreen(),    reader::pageOf(entries),
-                           kQuitLine,           closingScreen(), kFiveArticles};
+  const reader::Issue& issue = content::theIssue();
+  const reader::Page fiveEntries = reader::pagesOf(reader::tablesOf<kFiveEntries>())[0];
+  const reader::Issue five{issue.description, issue.poem,    fiveEntries,
+                           kQuitLine,         issue.closing, issue.articles.first(5)};
   TextScreen screen;
   testing::ScriptedKeyboard keyboard(testing::typed("\r\r6q"));
   std::vector<std::string> firstRows;
@@ -182,12 +186,12 @@ TEST(MenuScreen, AnIssueOfFiveArticlesHasFiveEntriesAndNoSix) {
   EXPECT_EQ(firstRows[3], firstRows[2]) << "and still up after it: 6 is no key of this issue";
   EXPECT_EQ(keyboard.consumed(), 4u) << "Q, not 6, ended the issue";
   Drawn closing;
-  reader::drawPage(closing.screen, closingScreen());
+  reader::drawPage(closing.screen, content::theIssue().closing);
   EXPECT_EQ(testing::rowText(screen, 1), testing::rowText(closing.screen, 1));
 }
 
 TEST(MenuScreen, BannerBandsTagAndFooter) {
-  const Page& menu = menuScreen();
+  const Page& menu = content::theIssue().menu;
   // The double row of dots is one text shown twice.
   EXPECT_EQ(menu.rows[0].runs[0].text.data(), menu.rows[1].runs[0].text.data());
   const std::string outline = ".:|_()`',-/\\<>\xF8 ";
@@ -225,7 +229,7 @@ TEST(MenuScreen, BannerBandsTagAndFooter) {
 }
 
 TEST(OpeningScreens, DescriptionLogoTextureAndTeaserBox) {
-  const Page& page = descriptionScreen();
+  const Page& page = content::theIssue().description;
   // The program's very first output is a bare line end that sets no colour.
   ASSERT_EQ(page.rows[0].count, 1U);
   EXPECT_FALSE(page.rows[0].runs[0].colour.has_value());
@@ -288,7 +292,7 @@ TEST(OpeningScreens, LightGreyApartFromTheLeads) {
 }
 
 TEST(ClosingScreen, ColourOrderRulesAndCursor) {
-  const Page& page = closingScreen();
+  const Page& page = content::theIssue().closing;
   std::vector<int> colours;
   for (const Row& row : page.rows) {
     for (const reader::TextRun& run : row.view()) {

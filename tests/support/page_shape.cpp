@@ -75,7 +75,8 @@ void checkRow(const reader::Row& row, const RowShape& want, std::string_view all
   switch (want.kind) {
     case RowKind::Empty:
       EXPECT_TRUE(text.empty());
-      EXPECT_EQ(text.data(), reader::kEmptyRow.runs[0].text.data()) << "not the shared empty row";
+      EXPECT_TRUE(row.count == 1 && !row.runs[0].colour && row.speech == reader::kEmptyRow.speech)
+          << "not the empty row, which keeps the colour in force";
       break;
     case RowKind::Exact:
       EXPECT_EQ(text, want.text);

@@ -1,12 +1,13 @@
+#pragma once
+
 // wombat's rant about three days on a games publisher's support line, first run in his own
 // magazine. Four rows of prose fill all 80 columns: the screen's deferred wrap keeps each on one
 // screen row, so the pages still end on row 22.
-#include "content/articles.h"
 #include "content/shared_rows.h"
 #include "reader/fragments.h"
 
 namespace nightjar::content {
-namespace {
+namespace article6 {
 
 using reader::kEmptyRow;
 using reader::plainRow;
@@ -76,9 +77,10 @@ constexpr auto kPage3 = reader::rows(
     reader::spokenAs(plainRow("   ├k─r─v┤"_cp437), "krv"), kEmptyRow,
     reader::parenNote("this text originally submitted for KRV emag"));
 
-}  // namespace
+}  // namespace article6
 
-constexpr reader::Page kArticle6Pages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
-                                           reader::pageOf(kPage3)};
+// The article's pages, first to last.
+inline constexpr auto kArticle6Pages =
+    reader::pages(article6::kPage1, article6::kPage2, article6::kPage3);
 
 }  // namespace nightjar::content

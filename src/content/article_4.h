@@ -1,11 +1,12 @@
+#pragma once
+
 // The editor fills in for a contributor whose piece missed the deadline; the menu still credits
 // the contributor, the header names the editor.
-#include "content/articles.h"
 #include "content/shared_rows.h"
 #include "reader/fragments.h"
 
 namespace nightjar::content {
-namespace {
+namespace article4 {
 
 using reader::kEmptyRow;
 using reader::plainRow;
@@ -21,8 +22,9 @@ constexpr auto kPage1 = reader::rows(
     plainRow(" stuff at 4am. wanna complain? then leave quasar a message on my bbs"),
     plainRow(" `the Roost`. hah!!"), kEmptyRow, kEditorSignature);
 
-}  // namespace
+}  // namespace article4
 
-constexpr reader::Page kArticle4Pages[] = {reader::pageOf(kPage1)};
+// The article's pages, first to last.
+inline constexpr auto kArticle4Pages = reader::pages(article4::kPage1);
 
 }  // namespace nightjar::content

@@ -1,11 +1,12 @@
+#pragma once
+
 // The editor interviews himself, IRC style: every turn, question or answer alike, opens with
 // his " cl> " tag and goes on with "   + " rows, as a chat log pasted into the mag would.
-#include "content/articles.h"
 #include "content/shared_rows.h"
 #include "reader/fragments.h"
 
 namespace nightjar::content {
-namespace {
+namespace article2 {
 
 using reader::kEmptyRow;
 using reader::kHeaderBlock;
@@ -100,9 +101,10 @@ constexpr auto kPage4 = reader::rows(
 
 // clang-format on
 
-}  // namespace
+}  // namespace article2
 
-constexpr reader::Page kArticle2Pages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
-                                           reader::pageOf(kPage3), reader::pageOf(kPage4)};
+// The article's pages, first to last.
+inline constexpr auto kArticle2Pages =
+    reader::pages(article2::kPage1, article2::kPage2, article2::kPage3, article2::kPage4);
 
 }  // namespace nightjar::content

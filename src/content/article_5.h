@@ -1,11 +1,12 @@
+#pragma once
+
 // Article 5: the editor's piece first written for FLuXuS, a teasing hello to that magazine and
 // a comic horror story that stops on a cliffhanger.
-#include "content/articles.h"
 #include "content/shared_rows.h"
 #include "reader/fragments.h"
 
 namespace nightjar::content {
-namespace {
+namespace article5 {
 
 using reader::kEmptyRow;
 using reader::plainRow;
@@ -112,9 +113,10 @@ constexpr auto kPage4 = reader::rows(
 
 // clang-format on
 
-}  // namespace
+}  // namespace article5
 
-constexpr reader::Page kArticle5Pages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
-                                           reader::pageOf(kPage3), reader::pageOf(kPage4)};
+// The article's pages, first to last.
+inline constexpr auto kArticle5Pages =
+    reader::pages(article5::kPage1, article5::kPage2, article5::kPage3, article5::kPage4);
 
 }  // namespace nightjar::content

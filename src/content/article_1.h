@@ -1,10 +1,11 @@
+#pragma once
+
 // The editor's introduction: what the magazine is, where it comes from, and how to write for it.
-#include "content/articles.h"
 #include "content/shared_rows.h"
 #include "reader/fragments.h"
 
 namespace nightjar::content {
-namespace {
+namespace article1 {
 
 using reader::kEmptyRow;
 using reader::plainRow;
@@ -36,8 +37,9 @@ constexpr auto kPage2 = reader::rows(
     plainRow("        big thanx go out to everyone who helped me put this issue together, you"),
     plainRow(" know who you are. you guys rule! c-ya next time."), kEmptyRow, kEditorSignature);
 
-}  // namespace
+}  // namespace article1
 
-constexpr reader::Page kArticle1Pages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2)};
+// The article's pages, first to last.
+inline constexpr auto kArticle1Pages = reader::pages(article1::kPage1, article1::kPage2);
 
 }  // namespace nightjar::content

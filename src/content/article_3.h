@@ -1,14 +1,15 @@
+#pragma once
+
 // Article 3: a contributor's day-by-day "what if" of a civil conflict, told twice from the same
 // opening days. Every row is exactly as wide as the page layout wants; the rows that fill all 80
 // columns rely on the screen's deferred wrap, so the line end after them adds no blank row.
 #include <array>
 
-#include "content/articles.h"
 #include "content/shared_rows.h"
 #include "reader/fragments.h"
 
 namespace nightjar::content {
-namespace {
+namespace article3 {
 
 using reader::kEmptyRow;
 using reader::plainRow;
@@ -155,10 +156,11 @@ constexpr auto kPage6 = reader::rows(
     plainRow("  zAP!·NiGHTJaR·96"_cp437), kEmptyRow,
     reader::parenNote("this article was re-formatted to fit your screen."));
 
-}  // namespace
+}  // namespace article3
 
-constexpr reader::Page kArticle3Pages[] = {reader::pageOf(kPage1), reader::pageOf(kPage2),
-                                           reader::pageOf(kPage3), reader::pageOf(kPage4),
-                                           reader::pageOf(kPage5), reader::pageOf(kPage6)};
+// The article's pages, first to last.
+inline constexpr auto kArticle3Pages =
+    reader::pages(article3::kPage1, article3::kPage2, article3::kPage3, article3::kPage4,
+                  article3::kPage5, article3::kPage6);
 
 }  // namespace nightjar::content
