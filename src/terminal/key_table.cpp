@@ -1,6 +1,7 @@
 #include "terminal/key_table.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <vector>
 
@@ -13,10 +14,27 @@ using console::kCtrl;
 using console::KeyId;
 using console::kShift;
 
+// A row's bytes, held in the row itself: the table is then constant data with nothing for the
+// loader to relocate.
+class RowBytes {
+ public:
+  static constexpr std::size_t kMost = 11;
+  template <std::size_t N>
+  consteval RowBytes(const char (&bytes)[N]) : size_(N - 1) {
+    static_assert(N - 1 <= kMost, "a key sequence of the table holds at most 11 bytes");
+    for (std::size_t i = 0; i + 1 < N; ++i) chars_[i] = bytes[i];
+  }
+  [[nodiscard]] constexpr std::string_view view() const { return {chars_.data(), size_}; }
+
+ private:
+  std::array<char, kMost> chars_{};
+  std::uint8_t size_;
+};
+
 // One row of the table. A '_' in the bytes is the xterm modifier parameter: the row stands for
 // its seven forms, 2 (Shift) to 8 (Ctrl-Alt-Shift), each with the modifiers that number means.
 struct Row {
-  std::string_view bytes;
+  RowBytes bytes;
   KeyId key;
   std::uint8_t modifiers;
 };
@@ -249,13 +267,14 @@ constexpr Row kRows[] = {
 std::vector<KeySequence> buildSequences() {
   std::vector<KeySequence> out;
   for (const Row& row : kRows) {
-    const std::size_t slot = row.bytes.find(kModifierSlot);
+    const std::string_view rowBytes = row.bytes.view();
+    const std::size_t slot = rowBytes.find(kModifierSlot);
     if (slot == std::string_view::npos) {
-      out.push_back({std::string(row.bytes), row.key, row.modifiers});
+      out.push_back({std::string(rowBytes), row.key, row.modifiers});
       continue;
     }
     for (std::uint8_t bits = 1; bits <= (kShift | kAlt | kCtrl); ++bits) {
-      std::string bytes(row.bytes);
+      std::string bytes(rowBytes);
       bytes[slot] = static_cast<char>('1' + bits);
       out.push_back({std::move(bytes), row.key, static_cast<std::uint8_t>(row.modifiers | bits)});
     }
