@@ -1,7 +1,8 @@
 // Reads the whole issue through on the real reader in a pseudo-terminal and prints what a reader
 // on a slow link or a laptop feels: idle CPU, key-to-screen time, bytes per screen against the
-// byte floor, a cell-by-cell redraw, a full redraw and ncurses, start-up time against a program
-// that only writes the first frame, peak memory, and what a flood of keys costs it.
+// byte floor, a cell-by-cell redraw, a full redraw and ncurses, start-up time and page faults
+// against a program that only writes the first frame, peak memory, and what a flood of keys costs
+// it.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -243,25 +244,46 @@ std::vector<std::size_t> perStep(const std::vector<testing::Step>& steps, Cost c
   return out;
 }
 
-// Milliseconds from fork to `want` on the screen, for the reader or the first-frame program.
-double timeToScreen(const char* path, const char* argument, const console::TextScreen& want,
-                    std::string& failure) {
+struct StartRun {
+  double ms = -1;        // from fork to the first screen complete
+  long minorFaults = 0;  // page faults of the start, sitting at that screen (or ended)
+  long majorFaults = 0;  // of those, the ones that had to wait for the disk
+};
+
+// One start of the reader or the first-frame program: the time from fork to `want` on the
+// screen, and the page faults it took to get there and sit still (waiting for a key, or ended).
+// Both count the same few faults of the forked copy of this benchmark before its exec.
+StartRun timeToScreen(const char* path, const char* argument, const console::TextScreen& want,
+                      std::string& failure) {
   const auto t0 = Clock::now();
   int master = -1;
   const pid_t pid = spawn(path, argument, master);
   testing::VtermTerminal vt;
   std::size_t bytes = 0;
   const bool shown = readUntil(master, vt, want, bytes, failure);
-  const double ms = msSince(t0);
+  StartRun run;
+  if (shown) run.ms = msSince(t0);
+  const auto settleBy = Clock::now() + std::chrono::milliseconds(200);
+  for (char state = testing::processState(pid); state == 'R' && Clock::now() < settleBy;
+       state = testing::processState(pid)) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
   ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  rusage usage{};
+  ::wait4(pid, nullptr, 0, &usage);
+  run.minorFaults = usage.ru_minflt;
+  run.majorFaults = usage.ru_majflt;
   ::close(master);
-  return shown ? ms : -1;
+  return run;
 }
 
 struct Startup {
   double readerMs = 0;
   double floorMs = 0;
+  double readerMinorFaults = 0;
+  double floorMinorFaults = 0;
+  double readerMajorFaults = 0;
+  double floorMajorFaults = 0;
 };
 
 // Both start-ups, taken in turn so that both see the same machine, and the median of each.
@@ -269,11 +291,23 @@ Startup timeStartups(const console::TextScreen& first, const std::string& firstF
                      std::string& failure) {
   std::vector<double> reader;
   std::vector<double> floor;
+  std::vector<double> readerFaults;
+  std::vector<double> floorFaults;
+  std::vector<double> readerMajor;
+  std::vector<double> floorMajor;
   for (int i = 0; i < times && failure.empty(); ++i) {
-    reader.push_back(timeToScreen(NIGHTJAR_BINARY, nullptr, first, failure));
-    floor.push_back(timeToScreen(FIRST_FRAME_FLOOR_BINARY, firstFrame.c_str(), first, failure));
+    const StartRun r = timeToScreen(NIGHTJAR_BINARY, nullptr, first, failure);
+    const StartRun f = timeToScreen(FIRST_FRAME_FLOOR_BINARY, firstFrame.c_str(), first, failure);
+    reader.push_back(r.ms);
+    floor.push_back(f.ms);
+    readerFaults.push_back(static_cast<double>(r.minorFaults));
+    floorFaults.push_back(static_cast<double>(f.minorFaults));
+    readerMajor.push_back(static_cast<double>(r.majorFaults));
+    floorMajor.push_back(static_cast<double>(f.majorFaults));
   }
-  return Startup{percentile(reader, 0.5), percentile(floor, 0.5)};
+  return Startup{percentile(reader, 0.5),       percentile(floor, 0.5),
+                 percentile(readerFaults, 0.5), percentile(floorFaults, 0.5),
+                 percentile(readerMajor, 0.5),  percentile(floorMajor, 0.5)};
 }
 
 std::size_t sum(const std::vector<std::size_t>& v) {
@@ -336,6 +370,14 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.3f ms %10s\n", "  exec + one write of that frame, median", startup.floorMs,
               "");
   std::printf("%-44s %12.2f %10s\n", "  start-up / its floor", startupRatio, "<= 1.10");
+  std::printf("%-44s %12.0f %10s\n", "  page faults of a start, median", startup.readerMinorFaults,
+              "");
+  std::printf("%-44s %12.0f %10s\n", "  page faults of its floor, median", startup.floorMinorFaults,
+              "");
+  const std::string fromDisk = std::to_string(static_cast<long>(startup.readerMajorFaults)) +
+                               " / " + std::to_string(static_cast<long>(startup.floorMajorFaults));
+  std::printf("%-44s %12s %10s\n", "  of those read from disk, reader / floor", fromDisk.c_str(),
+              "");
   std::printf("%-44s %10.3f ms %10s\n", "closing screen to exit, query unanswered",
               run.closingToExitMs, "< 150 ms");
   std::printf("%-44s %9.2f MiB %10s\n", "peak resident memory",
