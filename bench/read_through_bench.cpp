@@ -286,7 +286,9 @@ struct Startup {
   double floorMajorFaults = 0;
 };
 
-// Both start-ups, taken in turn so that both see the same machine, and the median of each.
+// Both start-ups, taken in turn so that both see the same machine, and the median of each. Which
+// of the two goes first alternates, so neither always starts on the caches the other has just
+// left behind.
 Startup timeStartups(const console::TextScreen& first, const std::string& firstFrame, int times,
                      std::string& failure) {
   std::vector<double> reader;
@@ -296,8 +298,19 @@ Startup timeStartups(const console::TextScreen& first, const std::string& firstF
   std::vector<double> readerMajor;
   std::vector<double> floorMajor;
   for (int i = 0; i < times && failure.empty(); ++i) {
-    const StartRun r = timeToScreen(NIGHTJAR_BINARY, nullptr, first, failure);
-    const StartRun f = timeToScreen(FIRST_FRAME_FLOOR_BINARY, firstFrame.c_str(), first, failure);
+    const auto startReader = [&] { return timeToScreen(NIGHTJAR_BINARY, nullptr, first, failure); };
+    const auto startFloor = [&] {
+      return timeToScreen(FIRST_FRAME_FLOOR_BINARY, firstFrame.c_str(), first, failure);
+    };
+    StartRun r;
+    StartRun f;
+    if (i % 2 == 0) {
+      r = startReader();
+      f = startFloor();
+    } else {
+      f = startFloor();
+      r = startReader();
+    }
     reader.push_back(r.ms);
     floor.push_back(f.ms);
     readerFaults.push_back(static_cast<double>(r.minorFaults));
@@ -322,11 +335,11 @@ double ratio(std::size_t a, std::size_t b) {
 
 }  // namespace
 
-// Arguments: the seconds to sit at a wait (5), how many start-ups to time (51), and the seconds
+// Arguments: the seconds to sit at a wait (5), how many start-ups to time (201), and the seconds
 // of the key flood (2).
 int main(int argc, char** argv) {
   const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-  const int startups = argc > 2 ? std::max(1, std::atoi(argv[2])) : 51;
+  const int startups = argc > 2 ? std::max(1, std::atoi(argv[2])) : 201;
   const double floodSeconds = argc > 3 ? std::atof(argv[3]) : 2.0;
   const std::vector<testing::Step> steps = testing::tour();
   const ReaderRun run = runReader(steps, idleSeconds);
