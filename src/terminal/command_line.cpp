@@ -14,15 +14,27 @@ bool names(const Option& o, std::string_view arg) {
   return (!o.longName.empty() && arg == o.longName) || (!o.shortName.empty() && arg == o.shortName);
 }
 
+// Characters that print as nothing, or that turn the direction of the text around them: the
+// bidirectional marks, embeddings, overrides and isolates, zero-width spaces and joiners, the
+// line and paragraph separators, the byte order mark and the soft hyphen. Shown as they are, they
+// would make a quoted argument read as something else than what was typed.
+constexpr bool hidesOrReorders(char32_t cp) {
+  return cp == 0x00AD || cp == 0x061C || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) ||
+         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
+         (cp >= 0xFFF9 && cp <= 0xFFFB);
+}
+
 // An argument as a refusal quotes it: as it was typed where that prints, UTF-8 included, but a
-// control character, DEL, a C1 control or a byte that is not UTF-8 as \xHH, so that an argument
-// cannot move the cursor, retitle the window or start a sequence on the terminal that shows it.
+// control character, DEL, a C1 control, an invisible or direction-changing character or a byte
+// that is not UTF-8 as \xHH, so that an argument cannot move the cursor, retitle the window,
+// start a sequence on the terminal that shows it or disguise itself.
 std::string quoted(std::string_view argument) {
   std::string out;
   while (!argument.empty()) {
     const console::Utf8 u = console::decodeUtf8(argument);
     const bool prints = u.kind == console::Utf8::Ok && u.codePoint >= 0x20 &&
-                        (u.codePoint < 0x7F || u.codePoint >= 0xA0);
+                        (u.codePoint < 0x7F || u.codePoint >= 0xA0) &&
+                        !hidesOrReorders(u.codePoint);
     if (prints) {
       out += argument.substr(0, u.length);
     } else {

@@ -102,7 +102,8 @@ TEST(CommandLine, VersionAndRefusalTexts) {
 }
 
 // The argument goes to the terminal that shows standard error: it is quoted as typed where it
-// prints, and every byte of a control character or of anything that is not UTF-8 as \xHH.
+// prints, and every byte of a control character, of a character that hides or turns the text
+// around it, or of anything that is not UTF-8 as \xHH.
 TEST(CommandLine, RefusalsQuoteTheArgumentSoThatItCannotControlTheTerminal) {
   struct Case {
     std::string_view argument;
@@ -118,12 +119,19 @@ TEST(CommandLine, RefusalsQuoteTheArgumentSoThatItCannotControlTheTerminal) {
       {"a\nb\rc\td", "a\\x0ab\\x0dc\\x09d"},
       {std::string_view("\0x", 2), "\\x00x"},
       {"\x7F", "\\x7f"},
-      {"\xC2\x9BJ", "\\xc2\\x9bJ"},         // CSI as a C1 control, in UTF-8
-      {"\x9BJ", "\\x9bJ"},                  // and as the 8-bit byte alone
-      {"\xC0\xAF", "\\xc0\\xaf"},           // an overlong '/'
-      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},  // a surrogate
-      {"x\xE2\x95", "x\\xe2\\x95"},         // cut short at the end
-      {"\\x1b", "\\x1b"},                   // a backslash is itself
+      {"\xC2\x9BJ", "\\xc2\\x9bJ"},                         // CSI as a C1 control, in UTF-8
+      {"\x9BJ", "\\x9bJ"},                                  // and as the 8-bit byte alone
+      {"\xC0\xAF", "\\xc0\\xaf"},                           // an overlong '/'
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},                  // a surrogate
+      {"x\xE2\x95", "x\\xe2\\x95"},                         // cut short at the end
+      {"\\x1b", "\\x1b"},                                   // a backslash is itself
+      {"--he\xE2\x80\xAEpleh", "--he\\xe2\\x80\\xaepleh"},  // U+202E turns what follows around
+      {"\xE2\x81\xA6-V\xE2\x81\xA9",
+       "\\xe2\\x81\\xa6-V\\xe2\\x81\\xa9"},                      // an isolate, U+2066..U+2069
+      {"-\xE2\x80\x8Bh", "-\\xe2\\x80\\x8bh"},                   // a zero-width space
+      {"\xEF\xBB\xBF-h", "\\xef\\xbb\\xbf-h"},                   // a byte order mark
+      {"\xC2\xAD", "\\xc2\\xad"},                                // a soft hyphen
+      {"\xE2\x80\x90\xE2\x80\xAF", "\xE2\x80\x90\xE2\x80\xAF"},  // U+2010, U+202F print
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.argument)));
