@@ -129,6 +129,9 @@ ReaderRun runReader(const std::vector<testing::Step>& steps, double idleSeconds)
   // The closing screen is up; the reader hands the terminal back and ends. This terminal never
   // answers the start-up query, so the reader first waits its while for a late answer.
   const auto closingShown = Clock::now();
+  // The reader's own peak, from /proc while it waits: ru_maxrss would count this benchmark's
+  // copy of itself between fork and exec too.
+  run.peakRssKiB = testing::peakResidentKiB(pid);
   char buf[4096];
   while (::read(master, buf, sizeof buf) > 0) {
   }
@@ -136,7 +139,7 @@ ReaderRun runReader(const std::vector<testing::Step>& steps, double idleSeconds)
   int status = 0;
   ::wait4(pid, &status, 0, &usage);
   run.closingToExitMs = msSince(closingShown);
-  run.peakRssKiB = usage.ru_maxrss;
+  if (run.peakRssKiB <= 0) run.peakRssKiB = usage.ru_maxrss;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   ::close(master);
   return run;

@@ -89,9 +89,15 @@ std::string usageText() {
     std::string names = o.shortName.empty() ? "    " : std::string(o.shortName);
     if (!o.shortName.empty() && !o.longName.empty()) names += ", ";
     names += o.longName;
-    if (!o.argument.empty()) names += " " + std::string(o.argument);
+    if (!o.argument.empty()) {
+      names += ' ';
+      names += o.argument;
+    }
     names.resize(std::max<std::size_t>(names.size() + 2, 16), ' ');
-    out += "  " + names + std::string(o.help) + "\n";
+    out += "  ";
+    out += names;
+    out += o.help;
+    out += '\n';
   }
   out +=
       "\n"
