@@ -122,11 +122,11 @@ class Fleet : public ::testing::Test {
 std::unique_ptr<DoorFleet> Fleet::fleet_;
 std::size_t Fleet::nextSource_ = 0;
 
-const reader::Article& articleWithTwoPages() {
-  for (const reader::Article* article : content::theIssue().articles) {
-    if (article->pages.size() >= 2) return *article;
+reader::Article articleWithTwoPages() {
+  for (const reader::Article& article : content::theIssue().articles) {
+    if (article.pages.size() >= 2) return article;
   }
-  return *content::theIssue().articles.front();
+  return content::theIssue().articles.front();
 }
 
 // Those of a crowd whose ssh has ended, and the others.
@@ -205,7 +205,7 @@ TEST_F(Fleet, AKilledHostTakesOnlyItsOwnCallersAndLeavesTheRotation) {
   const std::string reader = fleet().account().reader();
   Crowd crowd;
   ASSERT_EQ(callMany(crowd, kCallers), kCallers);
-  const reader::Article& article = articleWithTwoPages();
+  const reader::Article article = articleWithTwoPages();
   const std::string keys = "  " + std::string(article.key);
   readOn(crowd.all(), "", keys);
   const std::vector<pid_t> victims = fleet().host(kVictim).readers(reader);
@@ -360,7 +360,7 @@ TEST_F(Fleet, ADrainedHostsCallersFinishWhileNewOnesGoElsewhere) {
   ASSERT_EQ(callMany(later, 30), 30U);
   EXPECT_EQ(fleet().readersPerHost()[kDrained], onIt) << "a new caller went to the drained host";
   // Everyone reads an article to its end and quits, the drained host's callers too.
-  const reader::Article& article = *content::theIssue().articles.front();
+  const reader::Article article = content::theIssue().articles.front();
   const std::string keys =
       "  " + std::string(article.key) + std::string(article.pages.size(), '\r');
   readOn(crowd.all(), "", keys);

@@ -127,8 +127,8 @@ std::string variable(const std::string& environment, const std::string& name) {
 }
 
 std::string keyOfArticleWithTwoPages() {
-  for (const reader::Article* article : content::theIssue().articles) {
-    if (article->pages.size() >= 2) return std::string(article->key);
+  for (const reader::Article& article : content::theIssue().articles) {
+    if (article.pages.size() >= 2) return std::string(article.key);
   }
   return "1";
 }
@@ -136,10 +136,10 @@ std::string keyOfArticleWithTwoPages() {
 // The keys that bring the read-through to article `key`, page `page`.
 std::string keysToPage(char key, std::size_t page) {
   std::string keys = "  ";
-  for (const reader::Article* article : content::theIssue().articles) {
-    keys += article->key;
-    if (article->key[0] == key) return keys + std::string(page - 1, '\r');
-    keys += std::string(article->pages.size(), '\r');
+  for (const reader::Article& article : content::theIssue().articles) {
+    keys += article.key;
+    if (article.key[0] == key) return keys + std::string(page - 1, '\r');
+    keys += std::string(article.pages.size(), '\r');
   }
   return keys;
 }
@@ -690,7 +690,7 @@ TEST_F(Door, AHundredCallersAtOnce) {
   EXPECT_LT(cores, 0.01);
   for (Caller* c : crowd.all()) EXPECT_TRUE(c->shows(menu)) << c->differenceFrom(menu);
 
-  const reader::Article& article = *content::theIssue().articles.front();
+  const reader::Article article = content::theIssue().articles.front();
   const std::string keys = std::string(article.key) + std::string(article.pages.size(), '\r') + "q";
   const console::TextScreen closing = e2e::screenAfter("  " + keys);
   crowd.send(keys);
