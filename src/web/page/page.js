@@ -118,10 +118,15 @@
     Module._nightjar_key_up(modifiers(e));
     wake();
   });
+  // A finger's quick second tap is a tap of its own; only a mouse's double click is someone
+  // selecting a word.
+  var byTouch = false;
+  grid.addEventListener("pointerdown", function (e) { byTouch = e.pointerType === "touch"; });
   grid.addEventListener("click", function (e) {
-    // A drag that selected text, or the second click of a double click, is no tap.
+    // A drag that selected text, or the second click of a mouse's double click, is no tap.
     var selection = document.getSelection();
-    if (!open || !ready || e.detail > 1 || (selection && !selection.isCollapsed)) return;
+    if (!open || !ready || (e.detail > 1 && !byTouch) ||
+        (selection && !selection.isCollapsed)) return;
     var box = grid.getBoundingClientRect();
     var column = Math.floor((e.clientX - box.left) / (box.width / 80)) + 1;
     var row = Math.floor((e.clientY - box.top) / (box.height / 25)) + 1;

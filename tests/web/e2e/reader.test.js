@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
 import {
-  can, expected, followLink, golden, launch, openReader, pressWith, readScreen, scheduledWhile,
+  can, cellCentre, expected, followLink, golden, launch, openReader, pressWith, readScreen, scheduledWhile,
   scheduling,
   startServer, tapCell, type, waitForScreen,
 } from "./harness.js";
@@ -266,6 +266,28 @@ describe("taps", () => {
     await tapCell(r.page, 12, 40, { touch: true });
     await waitForScreen(r.page, screenAfter(" "), "the poem after a touch tap");
     await closeReader(r);
+  });
+
+  test("on a phone two quick taps are two taps, where a double click of a mouse is none", {
+    skip: !can.devtools && "touch emulation is Chromium's",
+  }, async () => {
+    const r = await reader({
+      viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+    });
+    // Through both opening screens with two taps in a row, as quick as a thumb makes them.
+    await tapCell(r.page, 12, 40, { touch: true });
+    await tapCell(r.page, 12, 40, { touch: true });
+    await waitForScreen(r.page, screenAfter("  "), "the menu after two quick taps");
+    await closeReader(r);
+
+    const m = await reader();
+    const { x, y } = await cellCentre(m.page, 12, 40);
+    await m.page.mouse.click(x, y, { clickCount: 1 });
+    await m.page.mouse.click(x, y, { clickCount: 2 });  // the second click of a double click
+    await waitForScreen(m.page, screenAfter(" "), "the poem after a double click");
+    await new Promise((done) => setTimeout(done, 300));
+    await waitForScreen(m.page, screenAfter(" "), "still the poem: a double click selects a word");
+    await closeReader(m);
   });
 });
 
