@@ -106,11 +106,7 @@ void FrameEncoder::encodeNotice(std::span<const std::string> lines, int rows, in
   if (!terminal_.erasesToDefaultBackground) {
     out += "\x1b[2J";
     for (int i = 0; i < shown; ++i) {
-      out += "\x1b[";
-      appendNumber(top + i, out);
-      out += ';';
-      appendNumber(column(i), out);
-      out += 'H';
+      appendCup(top + i, column(i), out);
       out.append(lines[static_cast<std::size_t>(i)], 0, static_cast<std::size_t>(width(i)));
     }
   } else {
