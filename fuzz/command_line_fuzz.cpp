@@ -163,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case Action::Read:
+    case Action::LoginShell:
     case Action::Help:
     case Action::Version:
     case Action::Text: {

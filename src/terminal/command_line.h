@@ -7,7 +7,9 @@
 namespace nightjar::terminal {
 
 // What the command line asks for. With no arguments the reader runs, exactly as it always has.
-enum class Action { Read, Help, Version, Text, Unknown, MissingArgument };
+// LoginShell reads it too, as the login shell of a door's account, where a caller who types
+// nothing for long is let go.
+enum class Action { Read, LoginShell, Help, Version, Text, Unknown, MissingArgument };
 
 struct Command {
   Action action = Action::Read;
@@ -36,7 +38,8 @@ inline constexpr Option kOptions[] = {
     // The reader as an account's login shell: sshd starts it as `nightjar -c COMMAND` for every
     // session, the forced command included. COMMAND is taken and never run, so no request a
     // caller makes can reach a shell.
-    {"", "-c", Action::Read, "as a login shell: read the issue; COMMAND is never run", "COMMAND"},
+    {"", "-c", Action::LoginShell, "as a login shell: read the issue; COMMAND is never run",
+     "COMMAND"},
 };
 
 // Pure: looks only at the arguments (argv without the program name). Any argument that is not an

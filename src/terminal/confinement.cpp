@@ -32,6 +32,9 @@ scmp_arg_cmp isInt(unsigned arg, int value) {
 scmp_arg_cmp hasNone(unsigned arg, scmp_datum_t bits) {
   return {arg, SCMP_CMP_MASKED_EQ, bits, 0};
 }
+scmp_arg_cmp hasAll(unsigned arg, scmp_datum_t bits) {
+  return {arg, SCMP_CMP_MASKED_EQ, bits, bits};
+}
 
 // libseccomp's filter under construction; the first failure is kept and reported at load.
 class Filter {
@@ -107,9 +110,10 @@ void allowTheReader(Filter& f, const ConfinedDescriptors& fds) {
   // Every wait; glibc's poll() is ppoll where the architecture has no poll (arm64).
   f.allow(SCMP_SYS(poll));
   f.allow(SCMP_SYS(ppoll));
-  // The terminal, in or out: its settings (tcgetattr; tcsetattr, always TCSANOW), its size, and
-  // the foreground process group a reader brought back from a stop waits for.
-  for (const unsigned long request : {TCGETS, TCSETS, TIOCGWINSZ, TIOCGPGRP}) {
+  // The terminal, in or out: its settings (tcgetattr; tcsetattr, always TCSANOW), its size, the
+  // foreground process group a reader brought back from a stop waits for, and how many bytes of
+  // input wait (FIONREAD), which tells a flood from keys typed ahead.
+  for (const unsigned long request : {TCGETS, TCSETS, TIOCGWINSZ, TIOCGPGRP, FIONREAD}) {
     f.allowOn(SCMP_SYS(ioctl), {fds.in, fds.out}, {is(1, request)});
   }
   // Signals: handlers set around a stop and reset by a crash, masks (raise and abort block
@@ -129,9 +133,11 @@ void allowTheReader(Filter& f, const ConfinedDescriptors& fds) {
   // (some virtual machines), where glibc falls back to the call.
   f.allow(SCMP_SYS(clock_gettime));
   // Memory for the allocator (and so for exceptions): the heap grows and shrinks with brk, large
-  // blocks are mapped and unmapped, never executable.
+  // blocks are mapped and unmapped: anonymous memory only, never executable. A file, even one on
+  // a descriptor the reader was started with, can never be mapped, so never rewritten through
+  // its pages.
   f.allow(SCMP_SYS(brk));
-  f.allow(SCMP_SYS(mmap), {hasNone(2, PROT_EXEC)});
+  f.allow(SCMP_SYS(mmap), {hasNone(2, PROT_EXEC), hasAll(3, MAP_ANONYMOUS)});
   f.allow(SCMP_SYS(munmap));
   // The first exception thrown: the unwinder's pthread_once wakes any waiters, of which a
   // single thread has none.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,14 @@ namespace {
 // shell as typed text; this long is spent at most waiting for it, to swallow it.
 constexpr std::int64_t kLateReplyWaitMs = 100;
 
+// When window-size changes held back by the last one are let through again.
+std::int64_t gResizesReleaseAt = 0;
+
+// The earlier of a wake-up time and another.
+void earliest(std::optional<std::int64_t>& at, std::int64_t other) {
+  if (!at || other < *at) at = other;
+}
+
 // Signals noted by the handlers, acted on here in the main loop.
 void handleSignals(Display& display) {
   signals::Pending p = signals::take();
@@ -35,7 +44,40 @@ void handleSignals(Display& display) {
   } else if (p.resumed) {
     display.reclaim();
   }
-  if (p.resized) display.resized();
+  if (p.resized) {
+    display.resized();
+    // The next change waits a little, blocked in the kernel, which keeps only one of a storm.
+    signals::holdResizes();
+    gResizesReleaseAt = HostTerminal::nowMs() + TerminalKeyboard::kResizeSpacingMs;
+  }
+}
+
+// Lets held window-size changes through once their spacing has passed (one that came meanwhile
+// is noted as the mask changes), and handles what is noted.
+void takeSignals(Display& display) {
+  if (signals::resizesHeld() && HostTerminal::nowMs() >= gResizesReleaseAt)
+    signals::releaseResizes();
+  if (signals::anyPending()) handleSignals(display);
+}
+
+// When a wait must wake to let held window-size changes through.
+void resizeWakeUp(std::optional<std::int64_t>& at) {
+  if (signals::resizesHeld()) earliest(at, gResizesReleaseAt);
+}
+
+int timeoutUntil(std::optional<std::int64_t> at) {
+  if (!at) return -1;
+  const std::int64_t left = std::max<std::int64_t>(0, *at - HostTerminal::nowMs());
+  return static_cast<int>(std::min<std::int64_t>(left, std::numeric_limits<int>::max()));
+}
+
+std::string idleLimitText(std::int64_t limitMs) {
+  const std::int64_t seconds = limitMs / 1000;
+  const bool inMinutes = seconds % 60 == 0 && seconds >= 60;
+  const std::int64_t count = inMinutes ? seconds / 60 : seconds;
+  const char* unit = inMinutes ? " minute" : " second";
+  return "no key for " + std::to_string(count) + unit + (count == 1 ? "" : "s") +
+         ": the session ends";
 }
 
 #if defined(NIGHTJAR_CRASH_HOOK)
@@ -68,8 +110,18 @@ void crashIfAskedTo() {}
 
 }  // namespace
 
+IdleLimitReached::IdleLimitReached(std::int64_t limitMs)
+    : std::runtime_error(idleLimitText(limitMs)) {}
+
+TerminalKeyboard::TerminalKeyboard(HostTerminal& host, Display& display,
+                                   std::optional<std::int64_t> idleLimitMs)
+    : host_(host),
+      display_(display),
+      idleLimitMs_(idleLimitMs),
+      lastInputMs_(HostTerminal::nowMs()) {}
+
 console::KeyString TerminalKeyboard::pollKey() {
-  if (signals::anyPending()) handleSignals(display_);
+  takeSignals(display_);
   for (;;) {
     // A keystroke may already be whole in the decoder: a byte left over from a broken sequence.
     KeyDecoder::Result r = decode(true);
@@ -101,17 +153,26 @@ KeyDecoder::Result TerminalKeyboard::decode(bool moreWaiting) {
 }
 
 void TerminalKeyboard::awaitInput() {
-  if (signals::anyPending()) handleSignals(display_);
+  takeSignals(display_);
   // A keystroke with no result was just taken: the next poll looks for more at once, and only
   // if there is none does the wait draw a frame and sleep.
   if (std::exchange(tookKeystroke_, false)) return;
   display_.present();
   crashIfAskedTo();
-  const auto deadline = decoder_.deadline();
-  const int timeout =
-      deadline ? static_cast<int>(std::max<std::int64_t>(0, *deadline - HostTerminal::nowMs()))
-               : -1;
-  switch (host_.wait(signals::wakeFd(), timeout)) {
+  std::optional<std::int64_t> wakeAt = decoder_.deadline();
+  if (idleLimitMs_) {
+    const std::int64_t idleEnd = lastInputMs_ + *idleLimitMs_;
+    if (HostTerminal::nowMs() >= idleEnd) throw IdleLimitReached(*idleLimitMs_);
+    earliest(wakeAt, idleEnd);
+  }
+  resizeWakeUp(wakeAt);
+  // A flood left waiting until the next window is not looked at before then.
+  const bool held = std::exchange(held_, false);
+  if (held) earliest(wakeAt, windowStartMs_ + kWindowMs);
+  const int timeout = timeoutUntil(wakeAt);
+  const HostTerminal::Ready ready =
+      held ? host_.sleep(signals::wakeFd(), timeout) : host_.wait(signals::wakeFd(), timeout);
+  switch (ready) {
     case HostTerminal::Ready::Input:  // the next poll reads it
     case HostTerminal::Ready::Timeout:
       break;
@@ -143,11 +204,65 @@ void TerminalKeyboard::swallowLateReply() {
 }
 
 HostTerminal::Took TerminalKeyboard::takeByte() {
+  const std::int64_t now = HostTerminal::nowMs();
+  if (now - windowStartMs_ >= kWindowMs) {
+    windowStartMs_ = now;
+    takenInWindow_ = 0;
+    dropped_ = false;
+  }
   char byte = 0;
-  const HostTerminal::Took took = host_.takeByte(byte);
-  if (took == HostTerminal::Took::Byte) decoder_.feed({&byte, 1}, HostTerminal::nowMs());
-  if (took == HostTerminal::Took::Gone) hungUp_ = true;
-  return took;
+  if (known_ == 0) {
+    const std::optional<std::size_t> waiting = host_.waitingBytes();
+    if (!waiting) {
+      // The input cannot say what waits (it has gone, most likely): poll, then read.
+      const HostTerminal::Took took = host_.takeByte(byte);
+      if (took == HostTerminal::Took::Byte) {
+        (void)decoder_.feed({&byte, 1}, now);
+        lastInputMs_ = now;
+      }
+      if (took == HostTerminal::Took::Gone) hungUp_ = true;
+      return took;
+    }
+    if (*waiting == 0) return HostTerminal::Took::Nothing;
+    const std::size_t budget = kTypeAheadBytes - std::min(takenInWindow_, kTypeAheadBytes);
+    if (*waiting <= budget) {
+      known_ = *waiting;
+    } else if (dropped_) {
+      held_ = true;
+      return HostTerminal::Took::Nothing;
+    } else {
+      known_ = dropFlood(*waiting, now);
+      if (known_ == 0) return HostTerminal::Took::Nothing;
+    }
+  }
+  // A keystroke is never longer than the decoder holds, so the decoder has room for this byte:
+  // it would have given a keystroke before asking for more.
+  const std::optional<std::size_t> n = host_.read(&byte, 1);
+  if (!n) {
+    known_ = 0;  // someone else took it
+    return HostTerminal::Took::Nothing;
+  }
+  if (*n == 0) {
+    hungUp_ = true;
+    return HostTerminal::Took::Gone;
+  }
+  --known_;
+  ++takenInWindow_;
+  lastInputMs_ = now;
+  (void)decoder_.feed({&byte, 1}, now);
+  return HostTerminal::Took::Byte;
+}
+
+std::size_t TerminalKeyboard::dropFlood(std::size_t waiting, std::int64_t now) {
+  std::size_t left = waiting;
+  for (int reads = 0; reads < kDropReads && left > kKeptBytes; ++reads) {
+    if (host_.discard(left - kKeptBytes) == 0) break;
+    left = host_.waitingBytes().value_or(0);
+  }
+  decoder_.inputDropped();
+  dropped_ = true;
+  lastInputMs_ = now;
+  return std::min(left, kKeptBytes);
 }
 
 bool TerminalKeyboard::answered() {
@@ -159,14 +274,18 @@ bool TerminalKeyboard::answered() {
 }
 
 console::KeyString RedirectedKeyboard::pollKey() {
-  if (signals::anyPending()) handleSignals(display_);
+  takeSignals(display_);
   // Every wait is shown, even when its key is already buffered: an output file then holds
   // each screen in turn, and a terminal watching a pipe sees the reader keep up.
   display_.present();
   crashIfAskedTo();
   while (next_ == end_) {
-    if (host_.wait(signals::wakeFd(), -1) == HostTerminal::Ready::Wakeup) {
-      handleSignals(display_);
+    std::optional<std::int64_t> wakeAt;
+    resizeWakeUp(wakeAt);
+    const HostTerminal::Ready ready = host_.wait(signals::wakeFd(), timeoutUntil(wakeAt));
+    if (ready == HostTerminal::Ready::Wakeup || ready == HostTerminal::Ready::Timeout) {
+      if (ready == HostTerminal::Ready::Wakeup) handleSignals(display_);
+      takeSignals(display_);
       display_.present();
       continue;
     }

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
 
 #include "console/keyboard.h"
 #include "terminal/display.h"
@@ -11,16 +14,42 @@
 // The two keyboards of the host: the terminal itself, decoded, or redirected standard input.
 namespace nightjar::terminal {
 
+// No key came for as long as the session allows (a login shell's idle limit); what() says so.
+class IdleLimitReached : public std::runtime_error {
+ public:
+  explicit IdleLimitReached(std::int64_t limitMs);
+};
+
 // Standard input is the terminal: bytes are decoded into keystrokes.
 //
 // The terminal's input queue is the keyboard queue. Bytes are taken from it one at a time, only
 // as keys are asked for, and only as many as make up the next keystroke (a whole escape sequence,
-// or a lone Escape once its time is up). So a flood of keys waits in the kernel, which bounds
-// it, instead of in the reader; the key typed after it is read as soon as the flood is; and keys
-// typed after Q are still there for the shell, as line editors and pagers leave them.
+// or a lone Escape once its time is up). So keys typed ahead wait in the kernel, which bounds
+// them, instead of in the reader; and keys typed after Q are still there for the shell, as line
+// editors and pagers leave them.
+//
+// A flood is dropped, as the PC's keyboard buffer dropped the keys that came while it was full:
+// once more bytes wait than anyone types ahead within a short window, all but the last few of
+// them go in one read, and the keyboard looks at the input again only when the next window
+// begins. So a flood costs a few system calls a window instead of two a byte, however fast it
+// comes, and the key typed after it is among the last few, read as any other.
 class TerminalKeyboard : public console::Keyboard {
  public:
-  TerminalKeyboard(HostTerminal& host, Display& display) : host_(host), display_(display) {}
+  // The most bytes taken one by one within one window; more waiting than that is a flood.
+  static constexpr std::size_t kTypeAheadBytes = 1024;
+  static constexpr std::int64_t kWindowMs = 10;
+  // What a drop leaves, to be read as keys: the flood's end, and what was typed after it.
+  static constexpr std::size_t kKeptBytes = 64;
+  // The most reads one drop makes (each at most 4 KiB), so that even a flood faster than the
+  // reads cannot keep the reader from its waits.
+  static constexpr int kDropReads = 32;
+  // Window-size changes are taken at most once this often: the last size always shows, and a
+  // storm of them costs next to nothing.
+  static constexpr std::int64_t kResizeSpacingMs = 20;
+
+  // idleLimitMs: the session ends once no byte has come for this long (none: never).
+  TerminalKeyboard(HostTerminal& host, Display& display,
+                   std::optional<std::int64_t> idleLimitMs = std::nullopt);
 
   console::KeyString pollKey() override;
 
@@ -33,8 +62,11 @@ class TerminalKeyboard : public console::Keyboard {
   void swallowLateReply();
 
  private:
-  // Takes one more byte from the terminal into the decoder, if one is there.
+  // Takes one more byte from the terminal into the decoder, if one is there and the window lets
+  // it be read.
   HostTerminal::Took takeByte();
+  // What waits is a flood: drops all but the last kKeptBytes of it; how many may be read now.
+  std::size_t dropFlood(std::size_t waiting, std::int64_t now);
   // The decoder's next keystroke; passes the terminal's answers on to the display (its kitty
   // protocol, its type, where the start-up probe left the cursor).
   KeyDecoder::Result decode(bool moreWaiting);
@@ -46,6 +78,13 @@ class TerminalKeyboard : public console::Keyboard {
   HostTerminal& host_;
   Display& display_;
   KeyDecoder decoder_;
+  std::optional<std::int64_t> idleLimitMs_;
+  std::int64_t lastInputMs_;
+  std::size_t known_ = 0;  // bytes known to be waiting, which a read takes without blocking
+  std::int64_t windowStartMs_ = 0;
+  std::size_t takenInWindow_ = 0;
+  bool dropped_ = false;  // this window has dropped a flood: more waiting waits for the next
+  bool held_ = false;     // the last poll left input waiting until the next window
   bool hungUp_ = false;
   bool tookKeystroke_ = false;  // the last poll took one, with or without a result
 };

@@ -49,6 +49,18 @@ std::array<Found, kTerminating.size() + kStopping.size() + kCrashing.size() + kO
     gFound{};
 std::size_t gFoundCount = 0;
 bool gInstalled = false;
+bool gResizesHeld = false;
+bool gResizesBlockedBefore = false;  // blocked in the mask the reader was started with
+
+// Blocks or unblocks SIGWINCH; whether it was blocked before.
+bool maskResizes(int how) {
+  sigset_t set;
+  sigset_t before;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  ::sigprocmask(how, &set, &before);
+  return sigismember(&before, SIGWINCH) == 1;
+}
 
 void wake() {
   const int saved = errno;
@@ -177,10 +189,28 @@ bool install(int outFd, int errFd) {
 
 void uninstall() {
   if (!gInstalled) return;
+  releaseResizes();
   for (std::size_t i = 0; i < gFoundCount; ++i) {
     ::sigaction(gFound[i].sig, &gFound[i].action, nullptr);
   }
   gInstalled = false;
+}
+
+void holdResizes() {
+  if (gResizesHeld) return;
+  gResizesHeld = true;
+  gResizesBlockedBefore = maskResizes(SIG_BLOCK);
+}
+
+void releaseResizes() {
+  if (!gResizesHeld) return;
+  gResizesHeld = false;
+  // One that came meanwhile is handled here, as the call returns.
+  if (!gResizesBlockedBefore) (void)maskResizes(SIG_UNBLOCK);
+}
+
+bool resizesHeld() {
+  return gResizesHeld;
 }
 
 int wakeFd() {

@@ -35,6 +35,12 @@ Pending take();
 // The terminating signal that has arrived, or 0; does not take it.
 int terminationPending();
 
+// Window-size changes held back: SIGWINCH is blocked, so a storm of them costs the reader
+// nothing (the kernel keeps one pending) until releaseResizes lets the one that came through.
+void holdResizes();
+void releaseResizes();
+bool resizesHeld();
+
 // The bytes a crash writes to hand the display back, prepared in advance (at most 256).
 void setCrashRestoreBytes(std::string_view bytes);
 // The terminal settings a crash restores (a termios*), or none.

@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -127,6 +129,25 @@ HostTerminal::Ready HostTerminal::wait(int wakeFd, int timeoutMs) {
   if ((fds[0].revents & POLLIN) != 0) return Ready::Input;
   if ((fds[0].revents & POLLNVAL) != 0) throw InputError(inputName(), EBADF);
   return Ready::HangUp;  // POLLHUP or POLLERR: the input has gone
+}
+
+HostTerminal::Ready HostTerminal::sleep(int wakeFd, int timeoutMs) {
+  pollfd fds[1] = {{wakeFd, POLLIN, 0}};
+  const int n = ::poll(fds, wakeFd >= 0 ? 1 : 0, timeoutMs);
+  if (n < 0 && errno != EINTR) throw InputError(inputName(), errno);
+  return n == 0 ? Ready::Timeout : Ready::Wakeup;
+}
+
+std::optional<std::size_t> HostTerminal::waitingBytes() const {
+  int n = 0;
+  if (::ioctl(inFd_, FIONREAD, &n) != 0 || n < 0) return std::nullopt;
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t HostTerminal::discard(std::size_t size) {
+  std::array<char, 4096> scratch;
+  const std::optional<std::size_t> n = read(scratch.data(), std::min(size, scratch.size()));
+  return n.value_or(0);
 }
 
 HostTerminal::Took HostTerminal::takeByte(char& byte) {

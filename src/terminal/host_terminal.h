@@ -65,6 +65,17 @@ class HostTerminal {
   // timeout passes (negative: none) or the input has gone away. Throws InputError if poll fails.
   Ready wait(int wakeFd, int timeoutMs);
 
+  // Sleeps until the wake-up descriptor is readable or the timeout passes, whatever the input
+  // does: Wakeup or Timeout. Throws InputError if poll fails.
+  Ready sleep(int wakeFd, int timeoutMs);
+
+  // How many bytes of input wait to be read (FIONREAD): as many reads of them cannot block, and
+  // on a terminal in line mode only whole lines count. Nothing if the input cannot say.
+  [[nodiscard]] std::optional<std::size_t> waitingBytes() const;
+
+  // Reads and throws away up to `size` bytes that are waiting, in one read: how many went.
+  std::size_t discard(std::size_t size);
+
   enum class Took { Byte, Nothing, Gone };
   // Takes one byte of input if one is there, without waiting: Gone once the input has ended or
   // gone away.

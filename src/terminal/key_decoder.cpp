@@ -1,5 +1,6 @@
 #include "terminal/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -236,14 +237,35 @@ struct KeyDecoder::Step {
   }
 };
 
-void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs) {
-  if (bytes.empty()) return;
+std::size_t KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs) {
+  if (bytes.empty()) return 0;
   // An over-long sequence ends with its final byte; a pause in the input ends it too, so a key
   // typed later is never taken for the rest of it.
   if (discarding_ && nowMs >= settlesAt(lastFeedMs_)) discarding_ = false;
   lastFeedMs_ = nowMs;
-  buffer_.append(bytes);
-  chunks_.push_back({buffer_.size(), nowMs});
+  if (end_ + bytes.size() > kCapacity && start_ > 0) {
+    // Move what is held to the front, so the room is all at the end.
+    const std::size_t held = end_ - start_;
+    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(start_), held, buffer_.begin());
+    std::copy_n(arrivedMs_.begin() + static_cast<std::ptrdiff_t>(start_), held, arrivedMs_.begin());
+    start_ = 0;
+    end_ = held;
+  }
+  const std::size_t taken = std::min(bytes.size(), kCapacity - end_);
+  std::copy_n(bytes.begin(), taken, buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+  std::fill_n(arrivedMs_.begin() + static_cast<std::ptrdiff_t>(end_), taken, nowMs);
+  end_ += taken;
+  return taken;
+}
+
+void KeyDecoder::inputDropped() {
+  // What is held is the start of a sequence whose rest went with the drop: it goes too.
+  start_ = end_ = 0;
+  cut_ = true;
+  cutBody_ = false;
+  cutBodyLength_ = 0;
+  discarding_ = false;
+  pending_ = false;
 }
 
 std::optional<std::int64_t> KeyDecoder::deadline() const {
@@ -251,28 +273,22 @@ std::optional<std::int64_t> KeyDecoder::deadline() const {
   return settlesAt(headArrivedMs());
 }
 
-std::int64_t KeyDecoder::headArrivedMs() const {
-  for (std::size_t i = firstChunk_; i < chunks_.size(); ++i) {
-    if (chunks_[i].end > start_) return chunks_[i].arrivedMs;
-  }
-  return lastFeedMs_;
-}
-
 void KeyDecoder::consume(std::size_t n) {
   start_ += n;
   pending_ = false;
-  while (firstChunk_ < chunks_.size() && chunks_[firstChunk_].end <= start_) ++firstChunk_;
-  if (start_ >= buffer_.size()) {
-    buffer_.clear();
-    chunks_.clear();
-    start_ = 0;
-    firstChunk_ = 0;
-  }
+  if (start_ >= end_) start_ = end_ = 0;
 }
 
 KeyDecoder::Result KeyDecoder::next(std::int64_t nowMs, bool moreWaiting) {
   while (hasBufferedInput()) {
-    const std::string_view in = std::string_view(buffer_).substr(start_);
+    const std::string_view in = buffered();
+    if (cut_) {
+      const std::size_t skipped = skipCut(in);
+      if (skipped > 0) {
+        consume(skipped);
+        continue;
+      }
+    }
     if (discarding_) {
       const std::size_t skipped = skipDiscarded(in);
       if (skipped > 0) {
@@ -300,6 +316,36 @@ std::size_t KeyDecoder::skipDiscarded(std::string_view in) {
   if (i < in.size()) {
     discarding_ = false;
     if (isFinal(byteAt(in, i))) ++i;
+  }
+  return i;
+}
+
+std::size_t KeyDecoder::skipCut(std::string_view in) {
+  // The first bytes after a drop may be the rest of a sequence whose start was dropped: the
+  // continuation bytes of a UTF-8 character, or the introducer, body and final byte of an escape
+  // sequence (ESC [ 1 5 ~ cut anywhere must not leave "15~" to be read as keys). They are
+  // skipped up to and with the first byte that can end a sequence; a byte that can neither go on
+  // nor end one (ESC, another control, a UTF-8 lead byte) begins the next keystroke, and so does
+  // a body longer than any key's, which was plain keys (spaces, digits) after all. A plain key
+  // that happens to follow the cut is lost with the flood before it, as a full keyboard buffer
+  // loses it.
+  std::size_t i = 0;
+  for (; i < in.size(); ++i) {
+    const std::uint8_t b = byteAt(in, i);
+    if (!cutBody_ && b >= 0x80 && b < 0xC0) continue;
+    if (!cutBody_ && (b == '[' || b == 'O')) {
+      cutBody_ = true;
+      continue;
+    }
+    if (isBody(b) && cutBodyLength_ < kCutBodyLimit) {
+      cutBody_ = true;
+      ++cutBodyLength_;
+      continue;
+    }
+    const bool ends = isFinal(b) && cutBodyLength_ < kCutBodyLimit;
+    cut_ = cutBody_ = false;
+    cutBodyLength_ = 0;
+    return ends ? i + 1 : i;
   }
   return i;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/key_string.h"
 
@@ -22,6 +22,10 @@ class KeyDecoder {
   static constexpr std::int64_t kPrefixTimeoutMs = 25;
   // The longest escape sequence held whole; the rest of a longer one is skipped as it arrives.
   static constexpr std::size_t kMaxSequence = 64;
+  // The most bytes the decoder ever holds, whatever arrives: it has no other storage, and
+  // nothing in it grows. A caller that feeds only as it asks for keys never holds more than
+  // kMaxSequence: bytes that long always make up a keystroke.
+  static constexpr std::size_t kCapacity = 2 * kMaxSequence;
 
   enum class Status {
     Key,      // one keystroke was consumed; `key` is its key string, empty if it has no result
@@ -33,8 +37,17 @@ class KeyDecoder {
     console::KeyString key;
   };
 
-  // Appends bytes that arrived at nowMs (a monotonic clock in milliseconds).
-  void feed(std::string_view bytes, std::int64_t nowMs);
+  // Appends bytes that arrived at nowMs (a monotonic clock in milliseconds), as many as there is
+  // room() for; returns how many it took. The rest must wait until keys have been taken.
+  std::size_t feed(std::string_view bytes, std::int64_t nowMs);
+
+  // How many more bytes feed() takes now.
+  [[nodiscard]] std::size_t room() const { return kCapacity - (end_ - start_); }
+
+  // Bytes were thrown away after those held and before the next ones fed (the keyboard dropped
+  // a flood). The held ones, the start of a sequence at most, go too; the next ones may begin in
+  // the middle of one, whose rest is skipped rather than read as keys.
+  void inputDropped();
 
   // The next keystroke at time nowMs. A pending prefix settles once kPrefixTimeoutMs have passed
   // since its first byte arrived: a lone ESC as Escape, a cut-off sequence as no result. While
@@ -48,7 +61,8 @@ class KeyDecoder {
 
   // Bytes held back, waiting to be decoded. A caller that feeds only as it asks for keys keeps
   // this to one keystroke's sequence: an over-long one is skipped as it arrives.
-  [[nodiscard]] bool hasBufferedInput() const { return start_ < buffer_.size(); }
+  [[nodiscard]] bool hasBufferedInput() const { return start_ < end_; }
+  [[nodiscard]] std::size_t bufferedBytes() const { return end_ - start_; }
 
   // The terminal answered the kitty keyboard protocol query (CSI ? flags u), so it speaks it.
   [[nodiscard]] bool kittyProtocolReported() const { return kittyReported_; }
@@ -72,26 +86,34 @@ class KeyDecoder {
 
  private:
   struct Step;
-  struct Chunk {
-    std::size_t end;  // offset in buffer_ just past the chunk
-    std::int64_t arrivedMs;
-  };
 
   Step decode(std::string_view in, bool settle);
   Step decodeEscape(std::string_view in, bool settle);
   Step decodeSequence(std::string_view in, bool settle);
   Step interpretCsi(std::string_view body, char final, std::size_t length);
   std::size_t skipDiscarded(std::string_view in);
-  [[nodiscard]] std::int64_t headArrivedMs() const;
+  std::size_t skipCut(std::string_view in);
+  [[nodiscard]] std::int64_t headArrivedMs() const { return arrivedMs_[start_]; }
+  [[nodiscard]] std::string_view buffered() const {
+    return {buffer_.data() + start_, end_ - start_};
+  }
   void consume(std::size_t n);
 
-  std::string buffer_;
+  // The bytes held are buffer_[start_, end_); arrivedMs_[i] is when buffer_[i] came.
+  std::array<char, kCapacity> buffer_{};
+  std::array<std::int64_t, kCapacity> arrivedMs_{};
   std::size_t start_ = 0;
-  std::vector<Chunk> chunks_;
-  std::size_t firstChunk_ = 0;
+  std::size_t end_ = 0;
   std::int64_t lastFeedMs_ = 0;
   bool pending_ = false;
   bool discarding_ = false;  // inside an over-long sequence, skipping to its final byte
+  // Input was dropped before the bytes held: what may be the rest of a cut sequence is skipped.
+  bool cut_ = false;
+  bool cutBody_ = false;  // ...and its introducer or body bytes have come
+  std::uint8_t cutBodyLength_ = 0;
+  // No key's sequence has a body longer than this (xterm's CSI 27;5;13~ has 7 bytes, kitty's
+  // longest CSI u report about 14): a longer run of such bytes was typed, not cut.
+  static constexpr std::uint8_t kCutBodyLimit = 16;
   bool kittyReported_ = false;
   bool deviceAttributesReported_ = false;
   std::optional<unsigned> terminalType_;

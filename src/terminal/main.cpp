@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +11,13 @@
 #include "terminal/exit_status.h"
 #include "terminal/host_terminal.h"
 #include "terminal/terminal_session.h"
+
+// How long a door's caller may sit without typing before the session ends and its
+// pseudo-terminal is freed for the next caller. A test build may set it shorter.
+#ifndef NIGHTJAR_IDLE_LIMIT_SECONDS
+#define NIGHTJAR_IDLE_LIMIT_SECONDS 900
+#endif
+static_assert(NIGHTJAR_IDLE_LIMIT_SECONDS > 0, "an idle limit is a positive number of seconds");
 
 int main(int argc, char** argv) {
   using namespace nightjar;
@@ -32,10 +41,18 @@ int main(int argc, char** argv) {
       terminal::writeMessage(2, terminal::missingArgumentText(command.argument));
       return terminal::exit_status::kUsage;
     case terminal::Action::Read:
+    case terminal::Action::LoginShell:
       break;
   }
-  return terminal::runOnHostTerminal([](console::TextScreen& screen, console::Keyboard& keyboard) {
-    reader::Prompts prompts(screen, keyboard);
-    reader::run(prompts, content::theIssue());
-  });
+  // Only a login shell has an idle limit: at a terminal of one's own the reader waits, as the
+  // PC did, for as long as the reader sits there.
+  terminal::SessionLimits limits;
+  if (command.action == terminal::Action::LoginShell)
+    limits.idleMs = std::int64_t{NIGHTJAR_IDLE_LIMIT_SECONDS} * 1000;
+  return terminal::runOnHostTerminal(
+      [](console::TextScreen& screen, console::Keyboard& keyboard) {
+        reader::Prompts prompts(screen, keyboard);
+        reader::run(prompts, content::theIssue());
+      },
+      limits);
 }

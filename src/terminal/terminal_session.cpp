@@ -13,8 +13,8 @@
 
 namespace nightjar::terminal {
 
-int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd,
-                      Confinement confinement) {
+int runOnHostTerminal(const Program& program, const SessionLimits& limits, int inFd, int outFd,
+                      int errFd, Confinement confinement) {
   // Before the terminal is touched: a reader that could miss a signal must not start.
   if (!signals::install(outFd, errFd)) {
     writeMessage(errFd, std::string("nightjar: cannot set up signal handling: ") +
@@ -31,7 +31,7 @@ int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd,
   }
   display.start(host.inputIsTerminal() && host.outputIsTerminal());
 
-  TerminalKeyboard terminalKeyboard(host, display);
+  TerminalKeyboard terminalKeyboard(host, display, limits.idleMs);
   RedirectedKeyboard redirectedKeyboard(host, display);
   console::Keyboard& keyboard = host.inputIsTerminal()
                                     ? static_cast<console::Keyboard&>(terminalKeyboard)
@@ -55,6 +55,9 @@ int runOnHostTerminal(const Program& program, int inFd, int outFd, int errFd,
   } catch (const InputError& e) {
     error = e.what();
     status = exit_status::kFailed;
+  } catch (const IdleLimitReached& e) {
+    error = e.what();
+    status = exit_status::kDone;
   } catch (const console::IllegalFunctionCall& e) {
     error = e.what();
     status = exit_status::kIllegalFunctionCall;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
@@ -15,9 +17,16 @@ using Program = std::function<void(console::TextScreen&, console::Keyboard&)>;
 // own process, which the filter would hold to the same few calls.
 enum class Confinement { Confined, Unconfined };
 
+struct SessionLimits {
+  // On a terminal, the session ends once no byte has come for this long: status 0, and a line
+  // on standard error that says why. None: it waits for ever.
+  std::optional<std::int64_t> idleMs;
+};
+
 // Runs a program on the process's terminal (or on redirected input and output) and hands the
 // terminal back as it was found, whichever way the program ends. Returns the exit status.
-int runOnHostTerminal(const Program& program, int inFd = 0, int outFd = 1, int errFd = 2,
+int runOnHostTerminal(const Program& program, const SessionLimits& limits = {}, int inFd = 0,
+                      int outFd = 1, int errFd = 2,
                       Confinement confinement = Confinement::Confined);
 
 }  // namespace nightjar::terminal

@@ -118,7 +118,7 @@ std::vector<KeyString> typeThroughPty(const std::string& input, int sentinels) {
             if (k == KeyString::character(kSentinel)) ++seen;
           }
         },
-        slave, slave, slave, terminal::Confinement::Unconfined);
+        {}, slave, slave, slave, terminal::Confinement::Unconfined);
     done = true;
   });
   // Wait for raw mode, then type everything at once.

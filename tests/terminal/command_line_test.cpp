@@ -43,11 +43,11 @@ TEST(CommandLine, EachArgumentListHasOneMeaning) {
       {{"article"}, Action::Unknown, "article"},
       // A login shell's call, as sshd makes it: the command is taken and never looked at, even
       // when it reads like an option; what follows it is parsed as usual.
-      {{"-c", "/usr/bin/nightjar"}, Action::Read, ""},
-      {{"-c", "id; /bin/sh"}, Action::Read, ""},
-      {{"-c", ""}, Action::Read, ""},
-      {{"-c", "--help"}, Action::Read, ""},
-      {{"-c", "-c"}, Action::Read, ""},
+      {{"-c", "/usr/bin/nightjar"}, Action::LoginShell, ""},
+      {{"-c", "id; /bin/sh"}, Action::LoginShell, ""},
+      {{"-c", ""}, Action::LoginShell, ""},
+      {{"-c", "--help"}, Action::LoginShell, ""},
+      {{"-c", "-c"}, Action::LoginShell, ""},
       {{"-c", "x", "--version"}, Action::Version, ""},
       {{"-c", "x", "extra"}, Action::Unknown, "extra"},
       {{"-c"}, Action::MissingArgument, "-c"},

@@ -33,12 +33,13 @@ namespace {
 
 // What the child has: a terminal in raw mode for keys and frames (one key already typed), the
 // wake-up pipe, an error pipe, a descriptor it was handed that the reader does not use, a file
-// name, and its parent.
+// it inherited open for reading and writing (which says "secret"), a file name, and its parent.
 struct Child {
   int terminal = -1;
   int wake[2] = {-1, -1};
   int err[2] = {-1, -1};
   int stray = -1;
+  int inherited = -1;
   const char* path = nullptr;
   pid_t parent = -1;
 };
@@ -53,6 +54,8 @@ void readAsTheReaderDoes(const Child& c) {
   check(::tcsetattr(c.terminal, TCSANOW, &settings) == 0);
   winsize size{};
   check(::ioctl(c.terminal, TIOCGWINSZ, &size) == 0);
+  int waiting = 0;
+  check(::ioctl(c.terminal, FIONREAD, &waiting) == 0 && waiting == 1);
   (void)::tcgetpgrp(c.terminal);  // not its controlling terminal here: the answer is ENOTTY
   pollfd fds[2] = {{c.terminal, POLLIN, 0}, {c.wake[0], POLLIN, 0}};
   check(::poll(fds, 2, 1000) == 1);
@@ -110,6 +113,12 @@ const Attempt kAttempts[] = {
        (void)::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
      },
      false},
+    {"MapAnInheritedFile",
+     [](const Child& c) {
+       void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, c.inherited, 0);
+       if (page != MAP_FAILED) std::memcpy(page, "OWNED", 5);
+     },
+     false},
     {"MakeMemoryExecutable",
      [](const Child&) {
        void* page =
@@ -131,17 +140,23 @@ class ConfinedReader : public ::testing::TestWithParam<Attempt> {
     ASSERT_EQ(::pipe2(child_.err, O_CLOEXEC), 0);
     child_.stray = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(child_.stray, 0);
-    path_ = (std::filesystem::temp_directory_path() /
-             ("nightjar-confined-" + std::to_string(::getpid())))
-                .string();
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path();
+    const std::string pid = std::to_string(::getpid());
+    path_ = (scratch / ("nightjar-confined-" + pid)).string();
+    inheritedPath_ = (scratch / ("nightjar-inherited-" + pid)).string();
+    child_.inherited = ::open(inheritedPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(child_.inherited, 0);
+    ASSERT_EQ(::write(child_.inherited, kSecret, sizeof kSecret - 1),
+              static_cast<ssize_t>(sizeof kSecret - 1));
     child_.path = path_.c_str();
     child_.parent = ::getpid();
     ASSERT_EQ(::write(master_, "k", 1), 1);
   }
   void TearDown() override {
     std::filesystem::remove(path_);
+    std::filesystem::remove(inheritedPath_);
     for (const int fd : {master_, child_.terminal, child_.wake[0], child_.wake[1], child_.err[0],
-                         child_.err[1], child_.stray}) {
+                         child_.err[1], child_.stray, child_.inherited}) {
       if (fd >= 0) ::close(fd);
     }
   }
@@ -166,9 +181,19 @@ class ConfinedReader : public ::testing::TestWithParam<Attempt> {
     return status;
   }
 
+  // What the inherited file says now.
+  std::string inheritedText() const {
+    std::string text(64, '\0');
+    const ssize_t n = ::pread(child_.inherited, text.data(), text.size(), 0);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
+  }
+
+  static constexpr char kSecret[] = "secret";
   int master_ = -1;
   Child child_;
   std::string path_;
+  std::string inheritedPath_;
 };
 
 TEST_P(ConfinedReader, MakesOnlyTheCallsAReaderMakes) {
@@ -181,6 +206,7 @@ TEST_P(ConfinedReader, MakesOnlyTheCallsAReaderMakes) {
         << testing::describeStatus(status);
   }
   EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_EQ(inheritedText(), kSecret);
 }
 
 INSTANTIATE_TEST_SUITE_P(Attempts, ConfinedReader, ::testing::ValuesIn(kAttempts),

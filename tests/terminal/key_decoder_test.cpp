@@ -28,14 +28,28 @@ void drain(KeyDecoder& d, std::int64_t now, std::vector<KeyString>& keys) {
   }
 }
 
+// Feeds bytes that arrived at `now`, as much at a time as the decoder takes, taking keystrokes
+// while more is waiting (as the reader does) to make room for the rest.
+void feedAll(KeyDecoder& d, std::string_view bytes, std::int64_t now,
+             std::vector<KeyString>& keys) {
+  while (!bytes.empty()) {
+    bytes.remove_prefix(d.feed(bytes, now));
+    for (;;) {
+      const KeyDecoder::Result r = d.next(now, !bytes.empty());
+      if (r.status != KeyDecoder::Status::Key) break;
+      keys.push_back(r.key);
+    }
+  }
+}
+
 // Feeds bytes[0, cut) at 0 ms and the rest at 10 ms, well inside the prefix wait, then lets the
 // wait run out; returns every keystroke the decoder gave.
 std::vector<KeyString> decodeSplit(std::string_view bytes, std::size_t cut) {
   KeyDecoder d;
   std::vector<KeyString> keys;
-  d.feed(bytes.substr(0, cut), 0);
+  feedAll(d, bytes.substr(0, cut), 0, keys);
   drain(d, 0, keys);
-  d.feed(bytes.substr(cut), 10);
+  feedAll(d, bytes.substr(cut), 10, keys);
   drain(d, 10, keys);
   drain(d, 10 + kWait, keys);
   EXPECT_FALSE(d.hasBufferedInput());
@@ -302,7 +316,7 @@ TEST(KeyDecoderLimits, OverLongSequenceIsSkippedToItsEnd) {
 TEST(KeyDecoderLimits, PauseEndsAnOverLongSequence) {
   KeyDecoder d;
   std::vector<KeyString> keys;
-  d.feed("\x1b[" + std::string(100, '1'), 0);
+  feedAll(d, "\x1b[" + std::string(100, '1'), 0, keys);
   drain(d, 0, keys);
   d.feed("5", 1000);  // typed by the reader long after the garbage
   drain(d, 1000, keys);
