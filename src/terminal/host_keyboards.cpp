@@ -46,8 +46,7 @@ void handleSignals(Display& display) {
   }
   if (p.resized) {
     display.resized();
-    // The next change waits a little, blocked in the kernel, which keeps only one of a storm.
-    signals::holdResizes();
+    // The next change waits a little, held in the kernel, which keeps only one of a storm.
     gResizesReleaseAt = HostTerminal::nowMs() + TerminalKeyboard::kResizeSpacingMs;
   }
 }
@@ -166,9 +165,9 @@ void TerminalKeyboard::awaitInput() {
     earliest(wakeAt, idleEnd);
   }
   resizeWakeUp(wakeAt);
-  // A flood left waiting until the next window is not looked at before then.
+  // A flood left waiting until the next drop is not looked at before then.
   const bool held = std::exchange(held_, false);
-  if (held) earliest(wakeAt, windowStartMs_ + kWindowMs);
+  if (held) earliest(wakeAt, droppedMs_ + kDropSpacingMs);
   const int timeout = timeoutUntil(wakeAt);
   const HostTerminal::Ready ready =
       held ? host_.sleep(signals::wakeFd(), timeout) : host_.wait(signals::wakeFd(), timeout);
@@ -203,13 +202,16 @@ void TerminalKeyboard::swallowLateReply() {
   }
 }
 
+void TerminalKeyboard::refillAllowance(std::int64_t now) {
+  const auto ms = static_cast<std::uint64_t>(std::max<std::int64_t>(0, now - refilledMs_));
+  refilledMs_ = now;
+  const std::uint64_t more = std::min<std::uint64_t>(ms, kTypeAheadBytes) * kRefillBytesPerMs;
+  allowance_ =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kTypeAheadBytes, allowance_ + more));
+}
+
 HostTerminal::Took TerminalKeyboard::takeByte() {
   const std::int64_t now = HostTerminal::nowMs();
-  if (now - windowStartMs_ >= kWindowMs) {
-    windowStartMs_ = now;
-    takenInWindow_ = 0;
-    dropped_ = false;
-  }
   char byte = 0;
   if (known_ == 0) {
     const std::optional<std::size_t> waiting = host_.waitingBytes();
@@ -224,16 +226,16 @@ HostTerminal::Took TerminalKeyboard::takeByte() {
       return took;
     }
     if (*waiting == 0) return HostTerminal::Took::Nothing;
-    const std::size_t budget = kTypeAheadBytes - std::min(takenInWindow_, kTypeAheadBytes);
-    if (*waiting <= budget) {
-      known_ = *waiting;
-    } else if (dropped_) {
-      held_ = true;
-      return HostTerminal::Took::Nothing;
-    } else {
-      known_ = dropFlood(*waiting, now);
-      if (known_ == 0) return HostTerminal::Took::Nothing;
+    refillAllowance(now);
+    if (*waiting > allowance_) {
+      // A flood: thrown away once a millisecond, and left waiting in between.
+      if (now - droppedMs_ < kDropSpacingMs) {
+        held_ = true;
+        return HostTerminal::Took::Nothing;
+      }
+      return dropFlood(*waiting, now);
     }
+    known_ = *waiting;
   }
   // A keystroke is never longer than the decoder holds, so the decoder has room for this byte:
   // it would have given a keystroke before asking for more.
@@ -247,22 +249,39 @@ HostTerminal::Took TerminalKeyboard::takeByte() {
     return HostTerminal::Took::Gone;
   }
   --known_;
-  ++takenInWindow_;
+  --allowance_;
   lastInputMs_ = now;
   (void)decoder_.feed({&byte, 1}, now);
   return HostTerminal::Took::Byte;
 }
 
-std::size_t TerminalKeyboard::dropFlood(std::size_t waiting, std::int64_t now) {
-  std::size_t left = waiting;
-  for (int reads = 0; reads < kDropReads && left > kKeptBytes; ++reads) {
-    if (host_.discard(left - kKeptBytes) == 0) break;
-    left = host_.waitingBytes().value_or(0);
+HostTerminal::Took TerminalKeyboard::dropFlood(std::size_t waiting, std::int64_t now) {
+  std::array<char, 4096> scratch;
+  std::array<char, kKeptBytes> kept;  // the last bytes read
+  std::size_t keptSize = 0;
+  for (int reads = 0; reads < kDropReads && waiting > 0; ++reads) {
+    // No more than is waiting, so the read cannot block.
+    const std::optional<std::size_t> n =
+        host_.read(scratch.data(), std::min(waiting, scratch.size()));
+    if (!n) break;
+    if (*n == 0) {
+      hungUp_ = true;
+      return HostTerminal::Took::Gone;
+    }
+    // Keep the last kKeptBytes of all that was read: of this read, and before it of the last.
+    const std::size_t fresh = std::min(*n, kKeptBytes);
+    const std::size_t old = std::min(keptSize, kKeptBytes - fresh);
+    std::copy_n(kept.begin() + static_cast<std::ptrdiff_t>(keptSize - old), old, kept.begin());
+    std::copy_n(scratch.begin() + static_cast<std::ptrdiff_t>(*n - fresh), fresh,
+                kept.begin() + static_cast<std::ptrdiff_t>(old));
+    keptSize = old + fresh;
+    waiting = host_.waitingBytes().value_or(0);
   }
-  decoder_.inputDropped();
-  dropped_ = true;
+  droppedMs_ = now;
   lastInputMs_ = now;
-  return std::min(left, kKeptBytes);
+  decoder_.inputDropped();
+  (void)decoder_.feed({kept.data(), keptSize}, now);
+  return keptSize > 0 ? HostTerminal::Took::Byte : HostTerminal::Took::Nothing;
 }
 
 bool TerminalKeyboard::answered() {

@@ -28,21 +28,27 @@ class IdleLimitReached : public std::runtime_error {
 // them, instead of in the reader; and keys typed after Q are still there for the shell, as line
 // editors and pagers leave them.
 //
-// A flood is dropped, as the PC's keyboard buffer dropped the keys that came while it was full:
-// once more bytes wait than anyone types ahead within a short window, all but the last few of
-// them go in one read, and the keyboard looks at the input again only when the next window
-// begins. So a flood costs a few system calls a window instead of two a byte, however fast it
-// comes, and the key typed after it is among the last few, read as any other.
+// A flood is dropped, as the PC's keyboard buffer dropped the keys that came while it was full.
+// Bytes are read one by one out of an allowance that keys typed ahead never use up: a burst of
+// kTypeAheadBytes, and kRefillBytesPerMs more every millisecond. Once more bytes wait than the
+// allowance has left, they are read a few kilobytes at a time and thrown away, but for the last
+// few, which are decoded as usual; and the input is looked at again only a millisecond later.
+// So a flood costs a few system calls a millisecond instead of two a byte however fast it comes,
+// and the key typed after it is among the last few bytes of the last drop, read as any other.
+// (During a flood, what follows a Q is dropped too rather than left for the shell.)
 class TerminalKeyboard : public console::Keyboard {
  public:
-  // The most bytes taken one by one within one window; more waiting than that is a flood.
+  // The allowance: far more than anyone types ahead, terminal answers included.
   static constexpr std::size_t kTypeAheadBytes = 1024;
-  static constexpr std::int64_t kWindowMs = 10;
-  // What a drop leaves, to be read as keys: the flood's end, and what was typed after it.
-  static constexpr std::size_t kKeptBytes = 64;
+  static constexpr std::size_t kRefillBytesPerMs = 2;
+  // How long a drop leaves the input alone.
+  static constexpr std::int64_t kDropSpacingMs = 2;
+  // What a drop keeps, to be decoded: the flood's end, and what was typed after it. The longest
+  // key sequence, with room to spare.
+  static constexpr std::size_t kKeptBytes = 32;
   // The most reads one drop makes (each at most 4 KiB), so that even a flood faster than the
   // reads cannot keep the reader from its waits.
-  static constexpr int kDropReads = 32;
+  static constexpr int kDropReads = 16;
   // Window-size changes are taken at most once this often: the last size always shows, and a
   // storm of them costs next to nothing.
   static constexpr std::int64_t kResizeSpacingMs = 20;
@@ -65,8 +71,9 @@ class TerminalKeyboard : public console::Keyboard {
   // Takes one more byte from the terminal into the decoder, if one is there and the window lets
   // it be read.
   HostTerminal::Took takeByte();
-  // What waits is a flood: drops all but the last kKeptBytes of it; how many may be read now.
-  std::size_t dropFlood(std::size_t waiting, std::int64_t now);
+  // What waits is a flood: throws it away but for its last kKeptBytes, which go to the decoder.
+  HostTerminal::Took dropFlood(std::size_t waiting, std::int64_t now);
+  void refillAllowance(std::int64_t now);
   // The decoder's next keystroke; passes the terminal's answers on to the display (its kitty
   // protocol, its type, where the start-up probe left the cursor).
   KeyDecoder::Result decode(bool moreWaiting);
@@ -81,10 +88,10 @@ class TerminalKeyboard : public console::Keyboard {
   std::optional<std::int64_t> idleLimitMs_;
   std::int64_t lastInputMs_;
   std::size_t known_ = 0;  // bytes known to be waiting, which a read takes without blocking
-  std::int64_t windowStartMs_ = 0;
-  std::size_t takenInWindow_ = 0;
-  bool dropped_ = false;  // this window has dropped a flood: more waiting waits for the next
-  bool held_ = false;     // the last poll left input waiting until the next window
+  std::size_t allowance_ = kTypeAheadBytes;
+  std::int64_t refilledMs_;
+  std::int64_t droppedMs_ = 0;  // when the last drop was
+  bool held_ = false;           // the last poll left a flood waiting until the next drop
   bool hungUp_ = false;
   bool tookKeystroke_ = false;  // the last poll took one, with or without a result
 };

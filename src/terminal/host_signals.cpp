@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,18 +50,9 @@ std::array<Found, kTerminating.size() + kStopping.size() + kCrashing.size() + kO
     gFound{};
 std::size_t gFoundCount = 0;
 bool gInstalled = false;
-bool gResizesHeld = false;
-bool gResizesBlockedBefore = false;  // blocked in the mask the reader was started with
-
-// Blocks or unblocks SIGWINCH; whether it was blocked before.
-bool maskResizes(int how) {
-  sigset_t set;
-  sigset_t before;
-  sigemptyset(&set);
-  sigaddset(&set, SIGWINCH);
-  ::sigprocmask(how, &set, &before);
-  return sigismember(&before, SIGWINCH) == 1;
-}
+// SIGWINCH is blocked from the moment one is handled until releaseResizes: a storm of them then
+// costs a pending bit in the kernel, not a handler's run each, which could starve the main loop.
+std::atomic<bool> gResizesHeld{false};
 
 void wake() {
   const int saved = errno;
@@ -84,8 +76,11 @@ void onContinue(int) {
   gResumed = true;
   wake();
 }
-void onResize(int) {
+void onResize(int, siginfo_t*, void* context) {
   gResized = true;
+  gResizesHeld = true;
+  // The mask this handler returns to: the same, with SIGWINCH blocked.
+  sigaddset(&static_cast<ucontext_t*>(context)->uc_sigmask, SIGWINCH);
   wake();
 }
 
@@ -180,7 +175,13 @@ bool install(int outFd, int errFd) {
     change(sig, sa);
   }
   changeHandler(SIGCONT, onContinue);
-  changeHandler(SIGWINCH, onResize);
+  {
+    struct sigaction sa {};
+    sa.sa_sigaction = onResize;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO;
+    change(SIGWINCH, sa);
+  }
   // A reader whose output went away learns it from the failed write (EPIPE) and says so,
   // instead of dying silently of SIGPIPE.
   changeHandler(SIGPIPE, SIG_IGN);
@@ -196,21 +197,17 @@ void uninstall() {
   gInstalled = false;
 }
 
-void holdResizes() {
-  if (gResizesHeld) return;
-  gResizesHeld = true;
-  gResizesBlockedBefore = maskResizes(SIG_BLOCK);
-}
-
 void releaseResizes() {
-  if (!gResizesHeld) return;
-  gResizesHeld = false;
-  // One that came meanwhile is handled here, as the call returns.
-  if (!gResizesBlockedBefore) (void)maskResizes(SIG_UNBLOCK);
+  if (!gResizesHeld.exchange(false)) return;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  // One that came meanwhile is handled here, as the call returns, and holds them again.
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 bool resizesHeld() {
-  return gResizesHeld;
+  return gResizesHeld.load();
 }
 
 int wakeFd() {

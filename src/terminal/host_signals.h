@@ -35,9 +35,9 @@ Pending take();
 // The terminating signal that has arrived, or 0; does not take it.
 int terminationPending();
 
-// Window-size changes held back: SIGWINCH is blocked, so a storm of them costs the reader
-// nothing (the kernel keeps one pending) until releaseResizes lets the one that came through.
-void holdResizes();
+// Window-size changes are held back once one has been noted: SIGWINCH stays blocked, so a storm
+// of them costs the reader nothing (the kernel keeps one pending), until releaseResizes lets
+// the one that came meanwhile through. uninstall releases them too.
 void releaseResizes();
 bool resizesHeld();
 
