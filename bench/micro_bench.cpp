@@ -45,9 +45,11 @@ void decodeKeyBurst(benchmark::State& state) {
   std::int64_t now = 0;
   for (auto _ : state) {
     terminal::KeyDecoder decoder;
-    decoder.feed(burst, now);
     int keys = 0;
-    while (decoder.next(now).status == terminal::KeyDecoder::Status::Key) ++keys;
+    for (std::string_view rest = burst; !rest.empty();) {
+      rest.remove_prefix(decoder.feed(rest, now));
+      while (decoder.next(now, !rest.empty()).status == terminal::KeyDecoder::Status::Key) ++keys;
+    }
     benchmark::DoNotOptimize(keys);
     ++now;
   }

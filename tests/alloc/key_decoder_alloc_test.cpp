@@ -62,15 +62,17 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 namespace nightjar::terminal {
 namespace {
 
-// The allocations made while decoding `bytes`, fed once before so the buffers have room.
+// The allocations made while decoding `bytes`, decoded once before so that whatever is made on
+// first use (the key table's index) is there.
 long allocationsDecoding(std::string_view bytes) {
-  KeyDecoder d;
-  d.feed(bytes, 0);
-  while (d.next(0).status == KeyDecoder::Status::Key) {
+  KeyDecoder first;
+  first.feed(bytes, 0);
+  while (first.next(1000).status == KeyDecoder::Status::Key) {
   }
-  d.feed(bytes, 1000);
+  KeyDecoder d;
   allocations = 0;
   counting = true;
+  d.feed(bytes, 1000);
   KeyDecoder::Result r = d.next(1000);
   while (r.status == KeyDecoder::Status::Key) r = d.next(1000);
   counting = false;
@@ -89,6 +91,24 @@ TEST(KeyDecoderAllocations, NoneForAModifiedKeyOutsideTheTable) {
 TEST(KeyDecoderAllocations, NoneForAKeyInTheTable) {
   EXPECT_EQ(allocationsDecoding("\x1b[1;5A"), 0);
   EXPECT_EQ(allocationsDecoding("\x1bOP"), 0);
+}
+
+// A stream that always leaves a sequence unfinished, fed for a megabyte as the reader feeds it
+// (a byte at a time, while more waits): the decoder holds it in what it has, and takes nothing.
+TEST(KeyDecoderAllocations, NoneForAnEndlessStream) {
+  for (const std::string_view unit : {"\x1b", "\xc3", "\x1bO", "\x1b[1;"}) {
+    (void)allocationsDecoding(unit);
+    KeyDecoder d;
+    allocations = 0;
+    counting = true;
+    for (std::size_t i = 0; i < (1u << 20); ++i) {
+      while (d.next(0, true).status == KeyDecoder::Status::Key) {
+      }
+      (void)d.feed(unit.substr(i % unit.size(), 1), 0);
+    }
+    counting = false;
+    EXPECT_EQ(allocations, 0) << ::testing::PrintToString(unit);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Keys typed faster than the reader can read them, at each kind of wait: the reader takes bytes
-// from the terminal only as it reads keys, so the flood waits in the kernel's input queue (which
-// holds a few kilobytes and then makes the typist wait), never in the reader's memory, and the
-// key typed after it is answered as soon as the little still queued has been read.
+// Keys typed faster than the reader can read them, at each kind of wait: the reader holds no more
+// than one key's bytes whatever comes, throws a flood away a few kilobytes at a time but for its
+// last bytes (so it costs a few system calls a millisecond, not two a byte), and the key typed
+// after it is answered at once.
 
 #include <gtest/gtest.h>
 
@@ -39,11 +39,20 @@ constexpr long kRoomKiB = 256;
 // pseudo-terminal; the rest the reader has read and let go.
 constexpr long long kLeastReadBytes = 512 * 1024;
 
+// The most CPU the reader may take over a flood, as a share of the flood's time. Dropping it
+// costs about 2.5% of a core in the optimised reader (`make bench` has the figure); reading it
+// byte by byte, as the reader once did, took a whole core. The room is for the debug and
+// sanitizer builds.
+constexpr double kMostCpuShare = 0.25;
+
 struct FloodCase {
   std::string name;
   std::string keysBefore;  // the keys that bring the reader to the wait
   std::string unit;        // typed over and over: keys this wait ignores, or no key at all
   std::string next;        // the key after the flood, which this wait answers
+  // The flood leaves a prefix open at its end (a lone Escape, the start of a sequence), which
+  // the next key would finish: that key is typed once the reader has settled it and waits.
+  bool settlesFirst = false;
   friend void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -62,6 +71,10 @@ std::vector<FloodCase> floodCases() {
       {"EnterBarStrayBytes", "", "\xff", " "},
       {"EnterBarCharacterThePcLacks", "", "\xe2\x82\xac", " "},  // the euro sign
       {"Menu", "  ", "x", "1"},
+      // Streams that always leave a sequence unfinished, each byte settling the one before.
+      {"MenuBareEscapes", "  ", "\x1b", "1", true},
+      {"MenuUtf8LeadBytes", "  ", "\xc3", "1", true},
+      {"MenuSs3Introducers", "  ", "\x1bO", "1", true},
   };
   if (const std::string article = keyOfArticleWithTwoPages(); !article.empty()) {
     cases.push_back({"ContinueBar", "  " + article, "x", "\r"});
@@ -87,11 +100,16 @@ TEST_P(PtyFlood, KeepsTheReaderSmallAndTheNextKeyIsAnsweredAtOnce) {
   const long peakBefore = peakResidentKiB(reader);
   const long long readBefore = bytesRead(reader);
   const auto readSoFar = [&] { return bytesRead(reader) - readBefore; };
+  const long ticksBefore = cpuTicks(reader);
+  const auto floodStart = Clock::now();
   std::size_t typed = pty.flood(c.unit, kFloodPeriod);
   const auto giveUpAt = Clock::now() + kHangLimit;
   while (readSoFar() < kLeastReadBytes && Clock::now() < giveUpAt) {
     typed += pty.flood(c.unit, milliseconds(100));
   }
+  const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
+  const double cpuSeconds = static_cast<double>(cpuTicks(reader) - ticksBefore) /
+                            static_cast<double>(::sysconf(_SC_CLK_TCK));
   const long peakAfter = peakResidentKiB(reader);
   const long long read = readSoFar();
   ASSERT_GT(peakBefore, 0);
@@ -100,6 +118,11 @@ TEST_P(PtyFlood, KeepsTheReaderSmallAndTheNextKeyIsAnsweredAtOnce) {
       << "peak memory went from " << peakBefore << " KiB to " << peakAfter
       << " KiB over a flood of " << typed << " bytes";
   EXPECT_EQ(replayDifference(pty.output(), waiting), "") << "the flood changed the screen";
+  EXPECT_LE(cpuSeconds, kMostCpuShare * floodSeconds)
+      << "the reader took " << cpuSeconds << " s of CPU over a flood of " << floodSeconds << " s";
+  if (c.settlesFirst) {
+    ASSERT_TRUE(pty.waitUntilIdle());
+  }
 
   // The key right after the flood: answered once the few kilobytes still queued are read, not
   // after everything the reader took in meanwhile.
@@ -109,6 +132,45 @@ TEST_P(PtyFlood, KeepsTheReaderSmallAndTheNextKeyIsAnsweredAtOnce) {
   ASSERT_TRUE(pty.readUntil([&](const std::string& out) { return shows(out, answered); }))
       << replayDifference(pty.output(), answered);
   EXPECT_LT(Clock::now() - typedAt, kAtOnceLimit);
+}
+
+// A storm of window-size changes, as a caller's client can send them: the reader takes one at
+// most every few milliseconds, always the last size, so the storm costs it next to nothing (it
+// once cost half a core), and the screen is right once the storm is over.
+TEST(PtyResizeStorm, CostsNextToNothingAndEndsAtTheLastSize) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  PtyReader pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.start());
+  const pid_t reader = pty.readerPid();
+  const console::TextScreen menu = screenAfter("  ");
+  pty.send("  ");
+  ASSERT_TRUE(pty.readUntil([&](const std::string& out) { return shows(out, menu); }));
+  ASSERT_TRUE(pty.waitUntilIdle());
+
+  const long ticksBefore = cpuTicks(reader);
+  const auto start = Clock::now();
+  for (long changes = 0; Clock::now() - start < kFloodPeriod; ++changes) {
+    // Too small for the screen, then big enough: a notice, then the screen, if each were drawn.
+    if (changes % 2 == 0) {
+      pty.resize(10, 40);
+    } else {
+      pty.resize(24, 80);
+    }
+    if (changes % 1024 == 0) (void)pty.waitUntilIdle(milliseconds(0));  // reads what came
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  pty.resize(25, 80);
+  ASSERT_TRUE(pty.waitUntilIdle());
+  const double cpuSeconds = static_cast<double>(cpuTicks(reader) - ticksBefore) /
+                            static_cast<double>(::sysconf(_SC_CLK_TCK));
+  EXPECT_LE(cpuSeconds, kMostCpuShare * seconds)
+      << "the reader took " << cpuSeconds << " s of CPU over a storm of " << seconds << " s";
+  // The last size is the whole screen's: a key shows the next screen drawn whole on it.
+  const console::TextScreen article = screenAfter("  1");
+  pty.send("1");
+  EXPECT_TRUE(pty.readUntil([&](const std::string& out) { return shows(out, article); }))
+      << replayDifference(pty.output(), article);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, PtyFlood, ::testing::ValuesIn(floodCases()),

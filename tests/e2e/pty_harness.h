@@ -162,6 +162,7 @@ struct SpawnOptions {
   int stdoutFd = -1;  // likewise its standard output and error
   int stderrFd = -1;
   std::vector<std::string> args;  // its command-line arguments
+  std::string binary = NIGHTJAR_BINARY;
   // The reader runs in a session of its own, so the terminal is not its controlling terminal:
   // a hang-up then sends it no SIGHUP, and it must notice from the input alone.
   bool detached = false;
@@ -187,13 +188,13 @@ inline termios shellSettings() {
 }
 
 // Replaces the process with the reader, given these arguments.
-[[noreturn]] inline void execReader(const std::vector<std::string>& args) {
-  std::vector<std::string> all = {NIGHTJAR_BINARY};
-  all.insert(all.end(), args.begin(), args.end());
+[[noreturn]] inline void execReader(const SpawnOptions& options) {
+  std::vector<std::string> all = {options.binary};
+  all.insert(all.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  ::execv(NIGHTJAR_BINARY, argv.data());
+  ::execv(options.binary.c_str(), argv.data());
   ::_exit(127);
 }
 
@@ -497,7 +498,7 @@ class PtyReader {
       if (options.stdoutFd >= 0) ::dup2(options.stdoutFd, 1);
       if (options.stderrFd >= 0) ::dup2(options.stderrFd, 2);
       for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
-      execReader(options.args);
+      execReader(options);
     }
     if (!options.detached) ::setpgid(reader, reader);
     // The shell outlives a hang-up so it can pass on how the reader ended; it says it has
@@ -541,7 +542,7 @@ inline pid_t spawnPlain(int in, int out, int err, const SpawnOptions& options = 
     ::dup2(out, 1);
     ::dup2(err, 2);
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
-    execReader(options.args);
+    execReader(options);
   }
   return pid;
 }

@@ -323,6 +323,84 @@ TEST(KeyDecoderLimits, PauseEndsAnOverLongSequence) {
   EXPECT_EQ(describe(keys), describe({kNoKey, ch('5')}));
 }
 
+// Streams that always leave a sequence unfinished, each new byte settling the one before it, fed
+// for megabytes as the reader feeds them: one byte at a time, each once the decoder has given
+// every keystroke it can while more is waiting. The decoder then holds one sequence at most.
+struct EndlessCase {
+  const char* name;
+  std::string_view unit;
+};
+
+class KeyDecoderEndless : public ::testing::TestWithParam<EndlessCase> {};
+
+TEST_P(KeyDecoderEndless, NeverHoldsMoreThanOneSequence) {
+  constexpr std::size_t kBytes = 1 << 20;
+  const std::string_view unit = GetParam().unit;
+  KeyDecoder d;
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < kBytes; ++i) {
+    while (d.next(0, true).status == KeyDecoder::Status::Key) {
+    }
+    ASSERT_EQ(d.feed(unit.substr(i % unit.size(), 1), 0), 1u) << "at byte " << i;
+    most = std::max(most, d.bufferedBytes());
+  }
+  EXPECT_LE(most, KeyDecoder::kMaxSequence);
+  // And once the wait runs out, all of it has been decoded.
+  std::vector<KeyString> rest;
+  drain(d, kWait, rest);
+  EXPECT_FALSE(d.hasBufferedInput());
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, KeyDecoderEndless,
+                         ::testing::Values(EndlessCase{"BareEscapes", "\x1b"},
+                                           EndlessCase{"Utf8LeadBytes", "\xc3"},
+                                           EndlessCase{"Ss3Introducers", "\x1bO"},
+                                           EndlessCase{"CsiWithoutEnd", "\x1b[1;"},
+                                           EndlessCase{"AltEscapes", "\x1b\x1b["}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A flood dropped in the middle: what follows the cut begins anywhere in a key's bytes, and
+// none of a cut sequence's rest may be read as keys, while a key typed after the flood is read.
+struct CutCase {
+  const char* name;
+  std::string_view unit;  // the flood, over and over
+  KeyString unitKey;      // what one whole unit gives
+};
+
+class KeyDecoderCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(KeyDecoderCut, SkipsTheRestOfACutSequenceAndReadsTheKeyAfter) {
+  const CutCase& c = GetParam();
+  // What a drop keeps to decode is 32 bytes: the flood's end and the key.
+  std::string flood;
+  while (flood.size() < 40) flood += c.unit;
+  for (std::size_t cut = 0; cut < c.unit.size(); ++cut) {
+    SCOPED_TRACE("cut " + std::to_string(cut) + " bytes into " + hex(c.unit));
+    KeyDecoder d;
+    std::vector<KeyString> keys;
+    feedAll(d, std::string_view(flood).substr(0, 3), 0, keys);  // held when the drop comes
+    d.inputDropped();
+    feedAll(d, flood.substr(cut) + "1", 0, keys);
+    drain(d, kWait, keys);
+    std::vector<KeyString> others;
+    for (const KeyString& k : keys) {
+      if (k != c.unitKey && !k.empty()) others.push_back(k);
+    }
+    EXPECT_EQ(describe(others), describe({ch('1')}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, KeyDecoderCut,
+    ::testing::Values(CutCase{"Letters", "x", ch('x')},
+                      CutCase{"Spaces", " ", ch(' ')},  // body bytes, far longer than a body
+                      CutCase{"Digits", "7", ch('7')},
+                      CutCase{"FunctionKeys", "\x1b[15~", keyStringFor(KeyId::F5, 0)},
+                      CutCase{"ModifiedKeys", "\x1b[1;5D", keyStringFor(KeyId::Left, kCtrl)},
+                      CutCase{"Ss3Keys", "\x1bOP", keyStringFor(KeyId::F1, 0)},
+                      CutCase{"EuroSigns", "\xe2\x82\xac", kNoKey}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(KeyDecoderReplies, FlagTheTerminalsAnswers) {
   KeyDecoder d;
   d.feed("\x1b[?1u", 0);
