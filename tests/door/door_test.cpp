@@ -795,6 +795,78 @@ TEST_F(Door, AFloodingCallerStaysSmallWhileTwentyOthersReadTheIssue) {
       << flooder->differenceFrom(e2e::screenAfter("  1nq"));
 }
 
+// One caller floods one byte over and over at the menu for 10 s through ssh, as fast as the
+// connection takes it, and nobody else calls.
+struct Flood {
+  const char* name;
+  char key;
+  // The flood's cost is timed too: the reader's CPU over it, and the next key after it, `1`,
+  // answered with the article at once.
+  bool timed;
+  friend void PrintTo(const Flood& f, std::ostream* os) { *os << f.name; }
+};
+
+class DoorFlood : public Door, public ::testing::WithParamInterface<Flood> {};
+
+// However long the flood, the reader stays within its memory goal; for keys it ignores, it
+// also spends next to no CPU on them and answers the key after them at once, because a flood
+// must cost the host nothing much.
+TEST_P(DoorFlood, CostsTheReaderNextToNothing) {
+  constexpr milliseconds kFloodPeriod = seconds(10);
+  constexpr double kCpuGoal = 0.05;  // of one core, over the flood
+  constexpr milliseconds kAnswerGoal = seconds(1);
+  const Flood& f = GetParam();
+  const console::TextScreen menu = e2e::screenAfter("  ");
+  auto caller = call();
+  caller->send("  ");
+  ASSERT_TRUE(caller->waitForScreen(menu, kScreenLimit))
+      << caller->differenceFrom(menu) << caller->errors();
+  const pid_t reader = theReader();
+  ASSERT_GT(reader, 0);
+
+  const long long readBefore = testing::bytesRead(reader);
+  const long ticksBefore = cpuTicks(reader);
+  const auto floodStarted = Clock::now();
+  const std::size_t flooded = flood(*caller, f.key, kFloodPeriod);
+  const auto floodEnded = Clock::now();
+  const long ticks = cpuTicks(reader) - ticksBefore;
+  const double cores = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) /
+                       std::chrono::duration<double>(floodEnded - floodStarted).count();
+  ASSERT_NE(processState(reader), 0) << "the reader ended under the flood";
+
+  if (f.timed) {
+    caller->send("1");
+    const bool answered = caller->waitForScreen(e2e::screenAfter("  1"), kExitLimit);
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - floodEnded);
+    std::printf(
+        "door: %.1f MB of %s in %.1f s took the reader %.3f of a core; the key after it "
+        "answered %lld ms after it stopped\n",
+        static_cast<double>(flooded) / 1e6, f.name,
+        std::chrono::duration<double>(floodEnded - floodStarted).count(), cores,
+        static_cast<long long>(took.count()));
+    EXPECT_LE(cores, kCpuGoal) << ticks << " ticks over " << flooded << " bytes";
+    EXPECT_TRUE(answered) << caller->differenceFrom(e2e::screenAfter("  1"));
+    EXPECT_LE(took, kAnswerGoal);
+  } else {
+    // The peak below covers the whole flood once the reader has read all of it.
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return testing::bytesRead(reader) - readBefore >= static_cast<long long>(flooded); },
+        kExitLimit))
+        << "the reader has read " << testing::bytesRead(reader) - readBefore << " of " << flooded
+        << " bytes";
+    std::printf("door: %.1f MB of %s in %.1f s\n", static_cast<double>(flooded) / 1e6, f.name,
+                std::chrono::duration<double>(floodEnded - floodStarted).count());
+  }
+  const long peak = peakResidentKiB(reader);
+  ASSERT_GT(peak, 0) << "the reader has gone";
+  EXPECT_LE(peak, kPeakGoalKiB) << "after " << flooded << " bytes of " << f.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, DoorFlood,
+                         ::testing::Values(Flood{"IgnoredKeys", 'x', true},
+                                           Flood{"BareEscapes", '\x1b', false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The open door: with the snippet's two lines swapped in and the account's password emptied,
 // anyone gets the reader without a key; another account with an empty password still does not
 // get in, because the Match block allows it for this one account only.
