@@ -18,6 +18,7 @@
 #include "door/door_limits.h"
 #include "door/door_processes.h"
 #include "door/door_server.h"
+#include "door/door_suite.h"
 #include "door/network_namespace.h"
 #include "door/scratch_files.h"
 #include "door/ssh_caller.h"
@@ -225,25 +226,14 @@ TEST(DoorHost, TheDocumentedAlgorithmsPassSshAudit) {
 }
 
 // A door whose reader lets a caller go after NIGHTJAR_SHORT_IDLE_SECONDS without a key.
-class DoorIdle : public ::testing::Test {
+class DoorIdle : public DoorSuite {
  protected:
   static constexpr seconds kIdleLimit{NIGHTJAR_SHORT_IDLE_SECONDS};
   // A caller whose session ends is one whose reader counted from its last key: not before the
   // limit (less what the screen took to reach the caller), and at once after it.
   static constexpr milliseconds kEarly{250};
 
-  static void SetUpTestSuite() {
-    account_ = std::make_unique<DoorAccount>(NIGHTJAR_SHORT_IDLE_BINARY);
-    if (account_->error().empty()) server_ = std::make_unique<DoorServer>(*account_);
-  }
-  static void TearDownTestSuite() {
-    server_.reset();
-    account_.reset();
-  }
-  void SetUp() override {
-    if (!account_->error().empty()) GTEST_SKIP() << account_->error();
-    ASSERT_EQ(server_->error(), "");
-  }
+  static void SetUpTestSuite() { startDoor(NIGHTJAR_SHORT_IDLE_BINARY); }
 
   // The session ends by itself, `kIdleLimit` after `lastKey`: ssh exits with status 0 after the
   // reader's notice, the reader and the session's sshd processes are gone, and the
@@ -259,44 +249,35 @@ class DoorIdle : public ::testing::Test {
     EXPECT_GE(took, kIdleLimit - kEarly);
     EXPECT_NE(caller.output().find("nightjar: no key for "), std::string::npos) << caller.output();
     EXPECT_NE(caller.output().find(": the session ends"), std::string::npos) << caller.output();
-    for (pid_t p : session) {
-      EXPECT_TRUE(testing::waitUntil([&] { return gone(p); }, kExitLimit))
-          << "process " << p << " is left, in state " << processState(p);
-    }
+    expectGoneWithItsSession(session);
     // Gone, or already someone else's: devpts removes a terminal once both its sides close.
     struct stat st {};
-    EXPECT_TRUE(::stat(terminal.c_str(), &st) != 0 || st.st_uid != account_->uid())
+    EXPECT_TRUE(::stat(terminal.c_str(), &st) != 0 || st.st_uid != account().uid())
         << terminal << " is still the door's";
   }
-
-  static std::unique_ptr<DoorAccount> account_;
-  static std::unique_ptr<DoorServer> server_;
 };
 
-std::unique_ptr<DoorAccount> DoorIdle::account_;
-std::unique_ptr<DoorServer> DoorIdle::server_;
-
 TEST_F(DoorIdle, ACallerWhoTypesNothingIsLetGo) {
-  Caller caller(server_->ssh(interactive({"-q"})), kCallerEnv);
-  ASSERT_TRUE(caller.waitForScreen(e2e::screenAfter(""), kScreenLimit))
-      << caller.differenceFrom(e2e::screenAfter("")) << caller.errors();
+  auto caller = call();
+  ASSERT_TRUE(caller->waitForScreen(e2e::screenAfter(""), kScreenLimit))
+      << caller->differenceFrom(e2e::screenAfter("")) << caller->errors();
   const auto shownAt = Clock::now();
-  const std::vector<pid_t> readers = server_->readers(account_->reader());
-  ASSERT_EQ(readers.size(), 1U);
-  const std::string terminal = terminalOf(readers.front());
+  const pid_t readerPid = theReader();
+  ASSERT_GT(readerPid, 0);
+  const std::string terminal = terminalOf(readerPid);
   ASSERT_EQ(terminal.rfind("/dev/pts/", 0), 0U) << terminal;
-  expectLetGo(caller, shownAt, descendants(server_->pid()), terminal);
+  expectLetGo(*caller, shownAt, descendants(server().pid()), terminal);
 }
 
 // Keys every second for longer than the limit, each answered: the caller is not let go while
 // typing, and is once the keys stop.
 TEST_F(DoorIdle, ACallerWhoTypesEverySecondStays) {
-  Caller caller(server_->ssh(interactive({"-q"})), kCallerEnv);
-  ASSERT_TRUE(caller.waitForScreen(e2e::screenAfter(""), kScreenLimit)) << caller.errors();
-  const std::vector<pid_t> readers = server_->readers(account_->reader());
-  ASSERT_EQ(readers.size(), 1U);
-  const std::string terminal = terminalOf(readers.front());
-  const std::vector<pid_t> session = descendants(server_->pid());
+  auto caller = call();
+  ASSERT_TRUE(caller->waitForScreen(e2e::screenAfter(""), kScreenLimit)) << caller->errors();
+  const pid_t readerPid = theReader();
+  ASSERT_GT(readerPid, 0);
+  const std::string terminal = terminalOf(readerPid);
+  const std::vector<pid_t> session = descendants(server().pid());
   // Past both opening screens, into an article and back to the menu (N on its first page),
   // twice: a key at 0, 1, ... 5 s.
   std::string article;
@@ -312,20 +293,20 @@ TEST_F(DoorIdle, ACallerWhoTypesEverySecondStays) {
     // Reads what comes meanwhile; a terminal that closes is a session that ended.
     while (Clock::now() < at) {
       const auto left = std::chrono::duration_cast<milliseconds>(at - Clock::now());
-      ASSERT_TRUE(caller.pump(static_cast<int>(std::max<long long>(1, left.count()))))
+      ASSERT_TRUE(caller->pump(static_cast<int>(std::max<long long>(1, left.count()))))
           << "let go " << std::chrono::duration_cast<milliseconds>(Clock::now() - started).count()
           << " ms after the first key, while typing one a second";
     }
-    caller.send(keys.substr(i, 1));
+    caller->send(keys.substr(i, 1));
     lastKey = Clock::now();
     const console::TextScreen expected = e2e::screenAfter(keys.substr(0, i + 1));
-    ASSERT_TRUE(caller.waitForScreen(expected, kScreenLimit))
+    ASSERT_TRUE(caller->waitForScreen(expected, kScreenLimit))
         << "after " << ::testing::PrintToString(keys.substr(0, i + 1)) << ":\n"
-        << caller.differenceFrom(expected) << caller.errors();
+        << caller->differenceFrom(expected) << caller->errors();
   }
   ASSERT_GT(Clock::now() - started, kIdleLimit);
-  ASSERT_NE(processState(readers.front()), 0) << "the reader ended while keys came";
-  expectLetGo(caller, lastKey, session, terminal);
+  ASSERT_NE(processState(readerPid), 0) << "the reader ended while keys came";
+  expectLetGo(*caller, lastKey, session, terminal);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "door/door_limits.h"
 #include "door/door_processes.h"
 #include "door/door_server.h"
+#include "door/door_suite.h"
 #include "door/ssh_caller.h"
 #include "e2e/expected_screen.h"
 #include "support/proc_stat.h"
@@ -43,64 +44,25 @@ using std::chrono::seconds;
 // The reader's resident memory goal, 2 MiB, for its peak.
 constexpr long kPeakGoalKiB = 2048;
 
-// One account and one sshd (keys only) for the whole run.
-class Door : public ::testing::Test {
+// One account and one sshd (keys only) for the whole run, the installed reader its shell.
+class Door : public DoorSuite {
  protected:
-  static void SetUpTestSuite() {
-    account_ = std::make_unique<DoorAccount>();
-    if (account_->error().empty()) server_ = std::make_unique<DoorServer>(*account_);
-  }
-  static void TearDownTestSuite() {
-    server_.reset();
-    account_.reset();
-  }
-  void SetUp() override {
-    if (!account_->error().empty()) GTEST_SKIP() << account_->error();
-    ASSERT_EQ(server_->error(), "");
-    // Every test starts with no reader left by the one before.
-    ASSERT_TRUE(
-        testing::waitUntil([] { return readersRunning(account().reader()).empty(); }, kExitLimit));
-  }
+  static void SetUpTestSuite() { startDoor(NIGHTJAR_BINARY); }
 
-  static DoorAccount& account() { return *account_; }
-  static DoorServer& server() { return *server_; }
-
-  // An interactive caller, as a person types it: `ssh -t nightjar@host`.
-  static std::unique_ptr<Caller> call(const std::vector<std::string>& options = {},
-                                      const std::vector<std::string>& command = {},
-                                      const Env& env = kCallerEnv) {
-    std::vector<std::string> all = {"-tt", "-q", "-e", "none"};
-    all.insert(all.end(), options.begin(), options.end());
-    return std::make_unique<Caller>(server().ssh(all, command), env);
-  }
-
-  // The one reader running, once there is exactly one.
-  static pid_t theReader() {
-    pid_t found = -1;
-    testing::waitUntil(
-        [&] {
-          const auto readers = readersRunning(account().reader());
-          found = readers.size() == 1 ? readers.front() : -1;
-          return found > 0;
-        },
-        kScreenLimit);
-    return found;
-  }
-
-  static void expectGoneWithItsSession(const std::vector<pid_t>& processes) {
-    for (pid_t p : processes) {
-      EXPECT_TRUE(testing::waitUntil([&] { return gone(p); }, kExitLimit))
-          << "process " << p << " is left, in state " << processState(p);
+  // A caller at the menu, and its reader (-1 when either did not come).
+  static std::unique_ptr<Caller> callToTheMenu(pid_t& reader) {
+    const console::TextScreen menu = e2e::screenAfter("  ");
+    auto caller = call();
+    caller->send("  ");
+    reader = -1;
+    if (caller->waitForScreen(menu, kScreenLimit)) {
+      reader = theReader();
+    } else {
+      ADD_FAILURE() << caller->differenceFrom(menu) << caller->errors();
     }
+    return caller;
   }
-
- private:
-  static std::unique_ptr<DoorAccount> account_;
-  static std::unique_ptr<DoorServer> server_;
 };
-
-std::unique_ptr<DoorAccount> Door::account_;
-std::unique_ptr<DoorServer> Door::server_;
 
 std::string environmentOf(pid_t pid) {
   std::string all = procFile(pid, "environ");
@@ -728,12 +690,8 @@ TEST_F(Door, AFloodingCallerStaysSmallWhileTwentyOthersReadTheIssue) {
   constexpr std::size_t kReaders = 20;
   constexpr milliseconds kFloodPeriod = seconds(10);
   const std::vector<testing::Step> steps = testing::tour();
-  const console::TextScreen menu = e2e::screenAfter("  ");
-  auto flooder = call();
-  flooder->send("  ");
-  ASSERT_TRUE(flooder->waitForScreen(menu, kScreenLimit))
-      << flooder->differenceFrom(menu) << flooder->errors();
-  const pid_t flooding = theReader();
+  pid_t flooding = -1;
+  auto flooder = callToTheMenu(flooding);
   ASSERT_GT(flooding, 0);
 
   Crowd crowd;
@@ -816,12 +774,8 @@ TEST_P(DoorFlood, CostsTheReaderNextToNothing) {
   constexpr double kCpuGoal = 0.05;  // of one core, over the flood
   constexpr milliseconds kAnswerGoal = seconds(1);
   const Flood& f = GetParam();
-  const console::TextScreen menu = e2e::screenAfter("  ");
-  auto caller = call();
-  caller->send("  ");
-  ASSERT_TRUE(caller->waitForScreen(menu, kScreenLimit))
-      << caller->differenceFrom(menu) << caller->errors();
-  const pid_t reader = theReader();
+  pid_t reader = -1;
+  auto caller = callToTheMenu(reader);
   ASSERT_GT(reader, 0);
 
   const long long readBefore = testing::bytesRead(reader);
