@@ -107,8 +107,9 @@ package: build
 	cd build/release && cpack -G DEB
 
 # The package as Debian takes it: lintian finds no error or warning (informational tags are
-# shown), the copyright file is machine-readable, the changelog is at the package's version and
-# the door's settings name /usr/bin/nightjar. Needs lintian, dpkg-dev and python3-debian.
+# shown), the copyright file is machine-readable, the changelog is at the package's version, the
+# door's settings name /usr/bin/nightjar, and the HAProxy and nftables examples are there (and
+# pass haproxy -c and nft -c where installed). Needs lintian, dpkg-dev and python3-debian.
 package-check: package
 	tests/packaging/deb_check.sh build/release/nightjar_$(VERSION)_$$(dpkg --print-architecture).deb
 

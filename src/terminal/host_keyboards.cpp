@@ -275,6 +275,9 @@ HostTerminal::Took TerminalKeyboard::dropFlood(std::size_t waiting, std::int64_t
     std::copy_n(scratch.begin() + static_cast<std::ptrdiff_t>(*n - fresh), fresh,
                 kept.begin() + static_cast<std::ptrdiff_t>(old));
     keptSize = old + fresh;
+    // A look at the terminal moves what its driver holds behind the bytes just read into the
+    // buffer that reads take from, at once: a drop takes kilobytes more a wake-up that way.
+    (void)host_.wait(-1, 0);
     waiting = host_.waitingBytes().value_or(0);
   }
   droppedMs_ = now;

@@ -32,23 +32,25 @@ class IdleLimitReached : public std::runtime_error {
 // Bytes are read one by one out of an allowance that keys typed ahead never use up: a burst of
 // kTypeAheadBytes, and kRefillBytesPerMs more every millisecond. Once more bytes wait than the
 // allowance has left, they are read a few kilobytes at a time and thrown away, but for the last
-// few, which are decoded as usual; and the input is looked at again only a millisecond later.
-// So a flood costs a few system calls a millisecond instead of two a byte however fast it comes,
-// and the key typed after it is among the last few bytes of the last drop, read as any other.
+// few, which are decoded as usual; and the input is looked at again only kDropSpacingMs later.
+// So a flood costs a few system calls every few milliseconds instead of two a byte, however fast
+// it comes (about 2.5% of a core at most, at the 4 MB/s that drops take at most), and the key
+// typed after it is among the last few bytes of the last drop, read as any other.
 // (During a flood, what follows a Q is dropped too rather than left for the shell.)
 class TerminalKeyboard : public console::Keyboard {
  public:
   // The allowance: far more than anyone types ahead, terminal answers included.
   static constexpr std::size_t kTypeAheadBytes = 1024;
   static constexpr std::size_t kRefillBytesPerMs = 2;
-  // How long a drop leaves the input alone.
-  static constexpr std::int64_t kDropSpacingMs = 2;
+  // How long a drop leaves the input alone: what keeps a flood's cost down, and the longest a
+  // key after it waits.
+  static constexpr std::int64_t kDropSpacingMs = 8;
   // What a drop keeps, to be decoded: the flood's end, and what was typed after it. The longest
   // key sequence, with room to spare.
   static constexpr std::size_t kKeptBytes = 32;
-  // The most reads one drop makes (each at most 4 KiB), so that even a flood faster than the
-  // reads cannot keep the reader from its waits.
-  static constexpr int kDropReads = 16;
+  // The most reads one drop makes (each at most 4 KiB): 32 KiB every 8 ms, 4 MB a second, so a
+  // flood that ssh and sshd have buffered by the megabyte is gone within a second of its end.
+  static constexpr int kDropReads = 8;
   // Window-size changes are taken at most once this often: the last size always shows, and a
   // storm of them costs next to nothing.
   static constexpr std::int64_t kResizeSpacingMs = 20;

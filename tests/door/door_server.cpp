@@ -146,7 +146,7 @@ int runCommand(const std::vector<std::string>& argv, std::string* output, int ti
   return -1;
 }
 
-DoorAccount::DoorAccount() {
+DoorAccount::DoorAccount(const std::string& reader) {
   if (error_ = missingTools(); !error_.empty()) return;
   if (::geteuid() != 0) {
     error_ =
@@ -164,7 +164,7 @@ DoorAccount::DoorAccount() {
   ::chmod((dir_ + "/bin").c_str(), 0755);
   reader_ = dir_ + "/bin/nightjar";
   std::error_code copyError;
-  fs::copy_file(NIGHTJAR_BINARY, reader_, fs::copy_options::overwrite_existing, copyError);
+  fs::copy_file(reader, reader_, fs::copy_options::overwrite_existing, copyError);
   if (copyError || ::chmod(reader_.c_str(), 0755) != 0) {
     error_ = "cannot install the reader under " + dir_;
     return;
@@ -241,15 +241,19 @@ DoorServer::DoorServer(const DoorAccount& account, DoorOptions options)
   // sshd's privilege separation directory, which the ssh service would make.
   ::mkdir("/run/sshd", 0755);
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
-    port_ = freePort(options_.address);
+    port_ = options_.port > 0 ? options_.port : freePort(options_.address);
     std::string allowed = account.user();
     for (const std::string& u : options_.alsoAllowed) allowed += " " + u;
-    std::string text =
+    std::string text;
+    for (const std::string& line : options_.globalSettings) text += line + "\n";
+    text +=
         "# The door test's own sshd: the shipped Match block, included first as Debian's\n"
         "# sshd_config includes sshd_config.d, then Debian's own settings.\n"
         "Include " +
-        dir_ + "/nightjar.conf\n" + "Port " + std::to_string(port_) + "\nListenAddress " +
-        options_.address + "\nHostKey " + hostKey + "\nPidFile " + dir_ +
+        dir_ + "/nightjar.conf\n" + "Port " + std::to_string(port_) + "\n";
+    for (const std::string& address : addresses()) text += "ListenAddress " + address + "\n";
+    text +=
+        "HostKey " + hostKey + "\nPidFile " + dir_ +
         "/sshd.pid\n"
         "KbdInteractiveAuthentication no\nUsePAM yes\n"
         "X11Forwarding yes\nPrintMotd no\nAcceptEnv LANG LC_*\n"
@@ -269,8 +273,9 @@ DoorServer::DoorServer(const DoorAccount& account, DoorOptions options)
     if (pid_ < 0) error_.clear();  // someone took the port meanwhile: another one
   }
   if (pid_ > 0) {
-    writeFile(knownHosts_ = dir_ + "/known_hosts", knownHostsLine(options_.address, port_, hostKey),
-              0644);
+    std::string lines;
+    for (const std::string& address : addresses()) lines += knownHostsLine(address, port_, hostKey);
+    writeFile(knownHosts_ = dir_ + "/known_hosts", lines, 0644);
   }
 }
 
@@ -334,6 +339,12 @@ std::vector<pid_t> DoorServer::sshdProcesses(const std::string& reader) const {
   return all;
 }
 
+std::vector<std::string> DoorServer::addresses() const {
+  std::vector<std::string> all = {options_.address};
+  all.insert(all.end(), options_.alsoListenOn.begin(), options_.alsoListenOn.end());
+  return all;
+}
+
 std::vector<pid_t> DoorServer::readers(const std::string& reader) const {
   if (pid_ < 0) return {};
   const std::vector<pid_t> below = descendants(pid_);
@@ -362,7 +373,9 @@ std::string DoorServer::log() const {
 }
 
 std::string knownHostsLine(const std::string& address, int port, const std::string& hostKey) {
-  return "[" + address + "]:" + std::to_string(port) + " " + readFile(hostKey + ".pub");
+  // ssh looks a host on its default port up by its name alone.
+  const std::string host = port == 22 ? address : "[" + address + "]:" + std::to_string(port);
+  return host + " " + readFile(hostKey + ".pub");
 }
 
 std::vector<std::string> clientOptions(const DoorAccount& account, const SshEndpoint& to,

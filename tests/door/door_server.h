@@ -32,7 +32,8 @@ int runCommand(const std::vector<std::string>& argv, std::string* output = nullp
 // The account callers log in to, with the reader, a key pair for the callers and a home.
 class DoorAccount {
  public:
-  DoorAccount();
+  // `reader` is the binary installed as the account's login shell.
+  explicit DoorAccount(const std::string& reader = NIGHTJAR_BINARY);
   ~DoorAccount();
   DoorAccount(const DoorAccount&) = delete;
   DoorAccount& operator=(const DoorAccount&) = delete;
@@ -58,9 +59,13 @@ class DoorAccount {
 };
 
 struct DoorOptions {
-  std::string address = "127.0.0.1";  // where sshd listens, on loopback
-  std::string hostKey;                // a host key shared with other servers; "" makes one
-  bool openDoor = false;              // the snippet's second way in, instead of keys only
+  std::string address = "127.0.0.1";      // where sshd listens, on loopback
+  std::vector<std::string> alsoListenOn;  // further addresses, the same port
+  int port = 0;                           // 0: a free one
+  // Global lines for sshd_config, ahead of everything else (so that they win).
+  std::vector<std::string> globalSettings;
+  std::string hostKey;    // a host key shared with other servers; "" makes one
+  bool openDoor = false;  // the snippet's second way in, instead of keys only
   // Small, so that a silent caller is dropped within seconds in the test; 0 keeps the shipped
   // values.
   int clientAliveInterval = 1;
@@ -104,11 +109,17 @@ class DoorServer {
   [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] pid_t pid() const { return pid_; }  // -1 once killed
   [[nodiscard]] const std::string& address() const { return options_.address; }
+  // Every address it listens on, `address()` first.
+  [[nodiscard]] std::vector<std::string> addresses() const;
   [[nodiscard]] const std::string& configFile() const { return config_; }
   [[nodiscard]] const DoorOptions& options() const { return options_; }
   [[nodiscard]] std::string log() const;
 
-  [[nodiscard]] SshEndpoint endpoint() const { return {options_.address, port_, knownHosts_}; }
+  [[nodiscard]] SshEndpoint endpoint() const { return endpoint(options_.address); }
+  // The same server at one of the addresses it listens on.
+  [[nodiscard]] SshEndpoint endpoint(const std::string& address) const {
+    return {address, port_, knownHosts_};
+  }
   // sshCommand and clientOptions, to this server.
   [[nodiscard]] std::vector<std::string> ssh(const std::vector<std::string>& options,
                                              const std::vector<std::string>& command = {},

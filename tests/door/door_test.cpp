@@ -26,6 +26,7 @@
 #include "door/door_limits.h"
 #include "door/door_processes.h"
 #include "door/door_server.h"
+#include "door/door_suite.h"
 #include "door/ssh_caller.h"
 #include "e2e/expected_screen.h"
 #include "support/proc_stat.h"
@@ -43,64 +44,25 @@ using std::chrono::seconds;
 // The reader's resident memory goal, 2 MiB, for its peak.
 constexpr long kPeakGoalKiB = 2048;
 
-// One account and one sshd (keys only) for the whole run.
-class Door : public ::testing::Test {
+// One account and one sshd (keys only) for the whole run, the installed reader its shell.
+class Door : public DoorSuite {
  protected:
-  static void SetUpTestSuite() {
-    account_ = std::make_unique<DoorAccount>();
-    if (account_->error().empty()) server_ = std::make_unique<DoorServer>(*account_);
-  }
-  static void TearDownTestSuite() {
-    server_.reset();
-    account_.reset();
-  }
-  void SetUp() override {
-    if (!account_->error().empty()) GTEST_SKIP() << account_->error();
-    ASSERT_EQ(server_->error(), "");
-    // Every test starts with no reader left by the one before.
-    ASSERT_TRUE(
-        testing::waitUntil([] { return readersRunning(account().reader()).empty(); }, kExitLimit));
-  }
+  static void SetUpTestSuite() { startDoor(NIGHTJAR_BINARY); }
 
-  static DoorAccount& account() { return *account_; }
-  static DoorServer& server() { return *server_; }
-
-  // An interactive caller, as a person types it: `ssh -t nightjar@host`.
-  static std::unique_ptr<Caller> call(const std::vector<std::string>& options = {},
-                                      const std::vector<std::string>& command = {},
-                                      const Env& env = kCallerEnv) {
-    std::vector<std::string> all = {"-tt", "-q", "-e", "none"};
-    all.insert(all.end(), options.begin(), options.end());
-    return std::make_unique<Caller>(server().ssh(all, command), env);
-  }
-
-  // The one reader running, once there is exactly one.
-  static pid_t theReader() {
-    pid_t found = -1;
-    testing::waitUntil(
-        [&] {
-          const auto readers = readersRunning(account().reader());
-          found = readers.size() == 1 ? readers.front() : -1;
-          return found > 0;
-        },
-        kScreenLimit);
-    return found;
-  }
-
-  static void expectGoneWithItsSession(const std::vector<pid_t>& processes) {
-    for (pid_t p : processes) {
-      EXPECT_TRUE(testing::waitUntil([&] { return gone(p); }, kExitLimit))
-          << "process " << p << " is left, in state " << processState(p);
+  // A caller at the menu, and its reader (-1 when either did not come).
+  static std::unique_ptr<Caller> callToTheMenu(pid_t& reader) {
+    const console::TextScreen menu = e2e::screenAfter("  ");
+    auto caller = call();
+    caller->send("  ");
+    reader = -1;
+    if (caller->waitForScreen(menu, kScreenLimit)) {
+      reader = theReader();
+    } else {
+      ADD_FAILURE() << caller->differenceFrom(menu) << caller->errors();
     }
+    return caller;
   }
-
- private:
-  static std::unique_ptr<DoorAccount> account_;
-  static std::unique_ptr<DoorServer> server_;
 };
-
-std::unique_ptr<DoorAccount> Door::account_;
-std::unique_ptr<DoorServer> Door::server_;
 
 std::string environmentOf(pid_t pid) {
   std::string all = procFile(pid, "environ");
@@ -728,12 +690,8 @@ TEST_F(Door, AFloodingCallerStaysSmallWhileTwentyOthersReadTheIssue) {
   constexpr std::size_t kReaders = 20;
   constexpr milliseconds kFloodPeriod = seconds(10);
   const std::vector<testing::Step> steps = testing::tour();
-  const console::TextScreen menu = e2e::screenAfter("  ");
-  auto flooder = call();
-  flooder->send("  ");
-  ASSERT_TRUE(flooder->waitForScreen(menu, kScreenLimit))
-      << flooder->differenceFrom(menu) << flooder->errors();
-  const pid_t flooding = theReader();
+  pid_t flooding = -1;
+  auto flooder = callToTheMenu(flooding);
   ASSERT_GT(flooding, 0);
 
   Crowd crowd;
@@ -794,6 +752,74 @@ TEST_F(Door, AFloodingCallerStaysSmallWhileTwentyOthersReadTheIssue) {
   EXPECT_TRUE(flooder->shows(e2e::screenAfter("  1nq")))
       << flooder->differenceFrom(e2e::screenAfter("  1nq"));
 }
+
+// One caller floods one byte over and over at the menu for 10 s through ssh, as fast as the
+// connection takes it, and nobody else calls.
+struct Flood {
+  const char* name;
+  char key;
+  // The flood's cost is timed too: the reader's CPU over it, and the next key after it, `1`,
+  // answered with the article at once.
+  bool timed;
+  friend void PrintTo(const Flood& f, std::ostream* os) { *os << f.name; }
+};
+
+class DoorFlood : public Door, public ::testing::WithParamInterface<Flood> {};
+
+// However long the flood, the reader stays within its memory goal; for keys it ignores, it
+// also spends next to no CPU on them and answers the key after them at once, because a flood
+// must cost the host nothing much.
+TEST_P(DoorFlood, CostsTheReaderNextToNothing) {
+  constexpr milliseconds kFloodPeriod = seconds(10);
+  constexpr double kCpuGoal = 0.05;  // of one core, over the flood
+  constexpr milliseconds kAnswerGoal = seconds(1);
+  const Flood& f = GetParam();
+  pid_t reader = -1;
+  auto caller = callToTheMenu(reader);
+  ASSERT_GT(reader, 0);
+
+  const long long readBefore = testing::bytesRead(reader);
+  const long ticksBefore = cpuTicks(reader);
+  const auto floodStarted = Clock::now();
+  const std::size_t flooded = flood(*caller, f.key, kFloodPeriod);
+  const auto floodEnded = Clock::now();
+  const long ticks = cpuTicks(reader) - ticksBefore;
+  const double cores = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) /
+                       std::chrono::duration<double>(floodEnded - floodStarted).count();
+  ASSERT_NE(processState(reader), 0) << "the reader ended under the flood";
+
+  if (f.timed) {
+    caller->send("1");
+    const bool answered = caller->waitForScreen(e2e::screenAfter("  1"), kExitLimit);
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - floodEnded);
+    std::printf(
+        "door: %.1f MB of %s in %.1f s took the reader %.3f of a core; the key after it "
+        "answered %lld ms after it stopped\n",
+        static_cast<double>(flooded) / 1e6, f.name,
+        std::chrono::duration<double>(floodEnded - floodStarted).count(), cores,
+        static_cast<long long>(took.count()));
+    EXPECT_LE(cores, kCpuGoal) << ticks << " ticks over " << flooded << " bytes";
+    EXPECT_TRUE(answered) << caller->differenceFrom(e2e::screenAfter("  1"));
+    EXPECT_LE(took, kAnswerGoal);
+  } else {
+    // The peak below covers the whole flood once the reader has read all of it.
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return testing::bytesRead(reader) - readBefore >= static_cast<long long>(flooded); },
+        kExitLimit))
+        << "the reader has read " << testing::bytesRead(reader) - readBefore << " of " << flooded
+        << " bytes";
+    std::printf("door: %.1f MB of %s in %.1f s\n", static_cast<double>(flooded) / 1e6, f.name,
+                std::chrono::duration<double>(floodEnded - floodStarted).count());
+  }
+  const long peak = peakResidentKiB(reader);
+  ASSERT_GT(peak, 0) << "the reader has gone";
+  EXPECT_LE(peak, kPeakGoalKiB) << "after " << flooded << " bytes of " << f.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, DoorFlood,
+                         ::testing::Values(Flood{"IgnoredKeys", 'x', true},
+                                           Flood{"BareEscapes", '\x1b', false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The open door: with the snippet's two lines swapped in and the account's password emptied,
 // anyone gets the reader without a key; another account with an empty password still does not

@@ -2,8 +2,9 @@
 # Checks the built Debian package as Debian would take it: lintian finds no error or warning;
 # the copyright file is in Debian's machine-readable format, every licence it names with its
 # text; the changelog's latest entry is the package's version; the SSH door's settings force
-# the reader where the package puts it; and the fleet's HAProxy example is there (and valid,
-# where haproxy is installed). Needs lintian, dpkg-dev and python3-debian.
+# the reader where the package puts it; and the fleet's HAProxy example and the host's
+# nftables example are there (and valid, where haproxy and nft are installed). Needs lintian,
+# dpkg-dev and python3-debian.
 # Usage: deb_check.sh DEB
 set -eu
 deb=$1
@@ -55,5 +56,13 @@ fleet=$doc/examples/nightjar-door.cfg
 [ -f "$fleet" ] || fail "the package has no examples/nightjar-door.cfg"
 if [ -x /usr/sbin/haproxy ]; then
   /usr/sbin/haproxy -c -q -f "$fleet" || fail "haproxy -c rejects the packaged nightjar-door.cfg"
+fi
+# One host's limit per address, for nftables: there, and as nft reads it where nft is
+# installed and may ask the kernel (root). The check loads nothing, and runs in a network
+# namespace of its own all the same, so that it cannot touch the machine's rules.
+limits=$doc/examples/nightjar-door.nft
+[ -f "$limits" ] || fail "the package has no examples/nightjar-door.nft"
+if [ -x /usr/sbin/nft ] && [ "$(id -u)" = 0 ]; then
+  unshare --net /usr/sbin/nft -c -f "$limits" || fail "nft -c rejects the packaged nightjar-door.nft"
 fi
 echo "checked $deb"

@@ -151,10 +151,29 @@ test("every file goes brotli or gzip when asked and plain otherwise, with its ty
                    policy.replace("FRAMERS", name === "issue.txt" ? "'self'" : "'none'"), what);
       assert.equal(r.headers["x-content-type-options"], "nosniff", what);
       assert.equal(r.headers["referrer-policy"], "no-referrer", what);
+      assert.equal(r.headers.server, "nginx", `${what}: the server says its version`);
       assert.match(r.headers.etag || "", /^"[^"]+"$/, what);
       // What must be asked after again is answered by its ETag.
       const again = await get(file, { "accept-encoding": asked, "if-none-match": r.headers.etag });
       assert.equal(again.status, 304, `${what}, again`);
+    }
+  }
+});
+
+test("a hashed name that is not there is a 404 that nobody keeps, naming no version",
+     { skip: browserName !== "chrome" && "no browser here: checked in the Chromium run" }, async () => {
+  for (const suffix of ["js", "css", "wasm", "woff2", "bin"]) {
+    const name = `/nightjar.00000000.${suffix}`;
+    assert.ok(!existsSync(path.join(dir, name)), name);
+    for (const asked of ["br, gzip", ""]) {
+      const what = `${name} for Accept-Encoding "${asked}"`;
+      const r = await get(name, asked ? { "accept-encoding": asked } : {});
+      assert.equal(r.status, 404, what);
+      assert.equal(r.headers["cache-control"], "no-store", what);
+      assert.equal(r.headers["content-security-policy"], policy.replace("FRAMERS", "'none'"), what);
+      assert.equal(r.headers["x-content-type-options"], "nosniff", what);
+      assert.equal(r.headers.server, "nginx", what);
+      assert.doesNotMatch(r.body.toString(), /nginx\/[0-9]/, `${what}: the error page`);
     }
   }
 });
