@@ -12,7 +12,7 @@ ctest_preset = rm -f build/$(1)/junit.xml; status=0; \
 
 .PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench format \
 	door-fleet-test door-fleet-bench format-check package package-check screenshots clean web web-serve web-tools web-test \
-	web-bench web-package web-serve-test hardening-check
+	web-bench web-package web-serve-test hardening-check fresh-debian-test
 
 all: build
 
@@ -75,6 +75,13 @@ pc-console:
 	$(call preset,release,nightjar nightjar_tour)
 	tests/pc-console/run build/release/nightjar build/release/tools/nightjar_tour \
 	  --consoles "$(PC_CONSOLES)"
+
+# The README's two commands on a fresh Debian 12, debootstrapped into build/fresh-debian (kept
+# there for the next run), as an ordinary user with sudo: ./nightjar-dev run shows the reader's
+# screens, ./nightjar-dev test passes with no test skipped, both with the package lists removed
+# and with them there, and a second run installs nothing. Needs root; installs debootstrap.
+fresh-debian-test:
+	tests/fresh-debian/run
 
 # The SSH door: the reader behind a real sshd of the test's own on 127.0.0.1, with real ssh
 # clients (needs openssh-server and openssh-client, and root: it makes a test account).
