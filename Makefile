@@ -4,9 +4,15 @@ JOBS ?= $(shell nproc)
 # Configures and builds one preset, whole or only some targets: $(call preset,NAME[,TARGETS]).
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)$(if $(2), --target $(2))
 
+# Runs one preset's tests, then names each test that was skipped and why (tools/skipped-tests,
+# from ctest's JUnit report); fails as ctest does: $(call ctest_preset,NAME).
+ctest_preset = rm -f build/$(1)/junit.xml; status=0; \
+  ctest --preset $(1) --output-junit $(CURDIR)/build/$(1)/junit.xml || status=$$?; \
+  tools/skipped-tests build/$(1)/junit.xml || status=1; exit $$status
+
 .PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench format \
 	door-fleet-test door-fleet-bench format-check package package-check screenshots clean web web-serve web-tools web-test \
-	web-bench web-package web-serve-test hardening-check
+	web-bench web-package web-serve-test hardening-check fresh-debian-test
 
 all: build
 
@@ -22,15 +28,16 @@ hardening-check: build
 run: build
 	./build/release/nightjar
 
-# Build and pass every test (unit tests and the end-to-end runs in a pseudo-terminal).
+# Build and pass every test (unit tests and the end-to-end runs in a pseudo-terminal), and name
+# every test that was skipped, with its reason. ./nightjar-dev test installs what they need first.
 test:
 	$(call preset,debug)
-	ctest --preset debug
+	@$(call ctest_preset,debug)
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
 	$(call preset,asan)
-	ctest --preset asan
+	@$(call ctest_preset,asan)
 
 # A short libFuzzer run over every fuzz target (FUZZ_SECONDS each).
 FUZZ_SECONDS ?= 10
@@ -68,6 +75,13 @@ pc-console:
 	$(call preset,release,nightjar nightjar_tour)
 	tests/pc-console/run build/release/nightjar build/release/tools/nightjar_tour \
 	  --consoles "$(PC_CONSOLES)"
+
+# The README's two commands on a fresh Debian 12, debootstrapped into build/fresh-debian (kept
+# there for the next run), as an ordinary user with sudo: ./nightjar-dev run shows the reader's
+# screens, ./nightjar-dev test passes with no test skipped, both with the package lists removed
+# and with them there, and a second run installs nothing. Needs root; installs debootstrap.
+fresh-debian-test:
+	tests/fresh-debian/run
 
 # The SSH door: the reader behind a real sshd of the test's own on 127.0.0.1, with real ssh
 # clients (needs openssh-server and openssh-client, and root: it makes a test account).
