@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,15 +147,25 @@ ReaderRun runReader(const std::vector<testing::Step>& steps, double idleSeconds)
 }
 
 struct FloodRun {
-  double megabytes = 0;  // typed, and all read by the reader
-  double cpuMsPerMegabyte = 0;
-  long peakRssKiB = 0;
+  double megabytes = 0;   // typed
+  double cpuPercent = 0;  // of one core, over the flood
+  double nextKeyMs = 0;   // from the key typed right after it to its screen complete
+  long peakRssKiB = 0;    // by the end of the flood
+  long resizes = 0;       // window-size changes of the storm
+  double stormCpuPercent = 0;
   std::string failure;
 };
 
+double percentOfACore(long long cpuNs, Clock::time_point since) {
+  const double wall = std::chrono::duration<double>(Clock::now() - since).count();
+  return wall > 0 ? static_cast<double>(cpuNs) / 1e9 / wall * 100.0 : 0.0;
+}
+
 // The reader at the menu while a key it ignores (x) is typed for `seconds` as fast as the
-// terminal takes it: how much it read, the CPU it spent on it, and its peak memory by then (its
-// own figure from /proc: ru_maxrss would count the bench's own copy between fork and exec).
+// terminal takes it: how much was typed, the CPU the reader spent meanwhile, how soon it answers
+// the key typed right after (1, behind what is still queued), and its peak memory by then (its
+// own figure from /proc: ru_maxrss would count the bench's own copy between fork and exec). Then
+// a storm of window-size changes for as long, at the menu again, and the CPU it cost.
 FloodRun floodReader(const std::vector<testing::Step>& steps, double seconds) {
   FloodRun run;
   int master = -1;
@@ -168,18 +179,21 @@ FloodRun floodReader(const std::vector<testing::Step>& steps, double seconds) {
     ::close(master);
     return run;
   };
+  const auto screenAfter = [](std::string_view keys) {
+    return reader::screensAlong(content::theIssue(), testing::typed(keys)).back();
+  };
   if (!readUntil(master, vt, steps[0].screen, bytes, run.failure)) return fail(run.failure);
   (void)!::write(master, "  ", 2);
   if (!readUntil(master, vt, steps[2].screen, bytes, run.failure)) return fail(run.failure);
 
-  const long long read0 = testing::bytesRead(pid);
-  const long long cpu0 = cpuNs(pid);
   const std::string keys(4096, 'x');
   const int flags = ::fcntl(master, F_GETFL);
   ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
   long long typed = 0;
   char buf[4096];
-  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  const long long cpu0 = cpuNs(pid);
+  const auto started = Clock::now();
+  const auto until = started + std::chrono::duration<double>(seconds);
   while (Clock::now() < until) {
     pollfd p{master, POLLIN | POLLOUT, 0};
     if (::poll(&p, 1, 10) <= 0) continue;
@@ -191,22 +205,37 @@ FloodRun floodReader(const std::vector<testing::Step>& steps, double seconds) {
     }
   }
   ::fcntl(master, F_SETFL, flags);
-  // The keys still queued when the typing stopped are read too before the CPU is counted.
-  const auto readBy = Clock::now() + std::chrono::seconds(30);
-  while (testing::bytesRead(pid) - read0 < typed) {
-    if (Clock::now() > readBy) return fail("the reader never read all the keys typed");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  const long long cpu1 = cpuNs(pid);
-  run.peakRssKiB = testing::peakResidentKiB(pid);
+  run.cpuPercent = percentOfACore(cpuNs(pid) - cpu0, started);
   run.megabytes = static_cast<double>(typed) / 1e6;
-  run.cpuMsPerMegabyte =
-      run.megabytes > 0 ? static_cast<double>(cpu1 - cpu0) / 1e6 / run.megabytes : 0;
+  const auto keyTyped = Clock::now();
+  (void)!::write(master, "1", 1);
+  if (!readUntil(master, vt, screenAfter("  1"), bytes, run.failure)) return fail(run.failure);
+  run.nextKeyMs = msSince(keyTyped);
+  run.peakRssKiB = testing::peakResidentKiB(pid);
+
+  (void)!::write(master, "n", 1);
+  if (!readUntil(master, vt, steps[2].screen, bytes, run.failure)) return fail(run.failure);
+  const long long stormCpu0 = cpuNs(pid);
+  const auto stormStarted = Clock::now();
+  const auto stormUntil = stormStarted + std::chrono::duration<double>(seconds);
+  while (Clock::now() < stormUntil) {
+    winsize ws{static_cast<unsigned short>(run.resizes % 2 == 0 ? 24 : 25), 80, 0, 0};
+    ::ioctl(master, TIOCSWINSZ, &ws);
+    if (++run.resizes % 1024 == 0) {
+      pollfd p{master, POLLIN, 0};
+      while (::poll(&p, 1, 0) > 0) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        (void)vt.feed({buf, static_cast<std::size_t>(n)});
+      }
+    }
+  }
+  run.stormCpuPercent = percentOfACore(cpuNs(pid) - stormCpu0, stormStarted);
+  winsize whole{25, 80, 0, 0};
+  ::ioctl(master, TIOCSWINSZ, &whole);
 
   (void)!::write(master, "q", 1);
-  const console::TextScreen closing =
-      reader::screensAlong(content::theIssue(), testing::typed("  q")).back();
-  if (!readUntil(master, vt, closing, bytes, run.failure)) return fail(run.failure);
+  if (!readUntil(master, vt, screenAfter("  q"), bytes, run.failure)) return fail(run.failure);
   while (::read(master, buf, sizeof buf) > 0) {
   }
   int status = 0;
@@ -343,7 +372,7 @@ double ratio(std::size_t a, std::size_t b) {
 int main(int argc, char** argv) {
   const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 5.0;
   const int startups = argc > 2 ? std::max(1, std::atoi(argv[2])) : 201;
-  const double floodSeconds = argc > 3 ? std::atof(argv[3]) : 2.0;
+  const double floodSeconds = argc > 3 ? std::atof(argv[3]) : 10.0;
   const std::vector<testing::Step> steps = testing::tour();
   const ReaderRun run = runReader(steps, idleSeconds);
   std::string failure = run.failure;
@@ -399,11 +428,16 @@ int main(int argc, char** argv) {
   std::printf("%-44s %9.2f MiB %10s\n", "peak resident memory",
               static_cast<double>(run.peakRssKiB) / 1024.0, "< 2 MiB");
   std::printf("%-44s %12d %10s\n", "exit status", run.status, "0");
-  std::printf("%-44s %9.1f MB %10s\n", "key flood at the menu, read in full", flood.megabytes, "");
+  std::printf("%-44s %9.1f MB %10s\n", "key flood at the menu, typed", flood.megabytes, "");
+  std::printf("%-44s %11.2f%% %10s\n", "  reader CPU over it, of one core", flood.cpuPercent,
+              "<= 5%");
+  std::printf("%-44s %10.1f ms %10s\n", "  the key typed right after it, answered in",
+              flood.nextKeyMs, "<= 50 ms");
   std::printf("%-44s %9.2f MiB %10s\n", "  peak resident memory under it",
               static_cast<double>(flood.peakRssKiB) / 1024.0, "< 2 MiB");
-  std::printf("%-44s %10.1f ms %10s\n", "  reader CPU per MB of flooded keys",
-              flood.cpuMsPerMegabyte, "");
+  std::printf("%-44s %12ld %10s\n", "window-size storm at the menu, changes", flood.resizes, "");
+  std::printf("%-44s %11.2f%% %10s\n", "  reader CPU over it, of one core", flood.stormCpuPercent,
+              "<= 5%");
 
   std::printf("\nbytes sent per screen change\n");
   std::printf("%-6s %-6s %9s %9s %13s %12s %9s\n", "step", "key", "nightjar", "floor",
