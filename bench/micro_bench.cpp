@@ -4,10 +4,10 @@
 #include <string>
 
 #include "content/issue.h"
+#include "protocol/frame_encoder.h"
+#include "protocol/key_decoder.h"
 #include "reader/page.h"
 #include "support/read_through.h"
-#include "terminal/frame_encoder.h"
-#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ BENCHMARK(drawArticlePage);
 
 void encodeScreenChange(benchmark::State& state) {
   static const auto steps = testing::tour();
-  terminal::FrameEncoder encoder;
+  protocol::FrameEncoder encoder;
   std::string out;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -44,11 +44,11 @@ void decodeKeyBurst(benchmark::State& state) {
   for (int i = 0; i < 64; ++i) burst += "ab\x1b[6~\x1bOP\x1b[1;5D\r\x1bq";
   std::int64_t now = 0;
   for (auto _ : state) {
-    terminal::KeyDecoder decoder;
+    protocol::KeyDecoder decoder;
     int keys = 0;
     for (std::string_view rest = burst; !rest.empty();) {
       rest.remove_prefix(decoder.feed(rest, now));
-      while (decoder.next(now, !rest.empty()).status == terminal::KeyDecoder::Status::Key) ++keys;
+      while (decoder.next(now, !rest.empty()).status == protocol::KeyDecoder::Status::Key) ++keys;
     }
     benchmark::DoNotOptimize(keys);
     ++now;

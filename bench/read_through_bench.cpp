@@ -25,13 +25,13 @@
 
 #include "content/issue.h"
 #include "ncurses_reference.h"
+#include "protocol/frame_encoder.h"
 #include "reader/read_through.h"
 #include "screen_change_cost.h"
 #include "support/proc_stat.h"
 #include "support/read_through.h"
 #include "support/scripted_keyboard.h"
 #include "support/vterm_terminal.h"
-#include "terminal/frame_encoder.h"
 
 namespace {
 
@@ -249,7 +249,7 @@ FloodRun floodReader(const std::vector<testing::Step>& steps, double seconds) {
 std::vector<std::size_t> fullRedrawBytes(const std::vector<testing::Step>& steps) {
   std::vector<std::size_t> out;
   for (const testing::Step& step : steps) {
-    terminal::FrameEncoder encoder;
+    protocol::FrameEncoder encoder;
     std::string bytes;
     encoder.encode(step.screen, bytes);
     out.push_back(bytes.size());

@@ -27,13 +27,13 @@
 #include <string_view>
 
 #include "console/text_screen.h"
+#include "protocol/frame_encoder.h"
 #include "support/vterm_terminal.h"
-#include "terminal/frame_encoder.h"
 
 namespace {
 
 using nightjar::console::TextScreen;
-using nightjar::terminal::FrameEncoder;
+using nightjar::protocol::FrameEncoder;
 using nightjar::testing::VtermTerminal;
 
 enum class Second { OnTheFirst, AfterInvalidate, ByAFreshEncoder };

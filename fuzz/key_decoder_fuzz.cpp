@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "terminal/key_decoder.h"
+#include "protocol/key_decoder.h"
 
 using nightjar::console::KeyString;
-using nightjar::terminal::KeyDecoder;
+using nightjar::protocol::KeyDecoder;
 
 namespace {
 

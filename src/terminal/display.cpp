@@ -23,11 +23,11 @@ void Display::start(bool mayQuery) {
 void Display::present() {
   frame_.clear();
   if (!begun_) {
-    frame_ += FrameEncoder::beginSequence();
+    frame_ += protocol::FrameEncoder::beginSequence();
     if (mayQuery_ && !queried_) {
-      probed_ = size_.rows >= FrameEncoder::kProbeRow &&
-                size_.columns >= FrameEncoder::kProbeColumnIfEightBit;
-      frame_ += FrameEncoder::startQuery(probed_);
+      probed_ = size_.rows >= protocol::FrameEncoder::kProbeRow &&
+                size_.columns >= protocol::FrameEncoder::kProbeColumnIfEightBit;
+      frame_ += protocol::FrameEncoder::startQuery(probed_);
       queried_ = true;
     }
     if (kittySupported_) pushKitty();
@@ -54,7 +54,7 @@ void Display::kittyReported() {
 }
 
 void Display::terminalTypeReported(unsigned type) {
-  FrameEncoder::Terminal terminal = encoder_.terminal();
+  protocol::FrameEncoder::Terminal terminal = encoder_.terminal();
   if (type != kGnuScreen || terminal.erasesToDefaultBackground) return;
   // screen erases in the default background unless told `defbce on`, which it does not report.
   terminal.erasesToDefaultBackground = true;
@@ -64,13 +64,15 @@ void Display::terminalTypeReported(unsigned type) {
 void Display::cursorPositionReported(int row, int column) {
   if (!probed_ || probeAnswered_) return;
   probeAnswered_ = true;
-  if (row != FrameEncoder::kProbeRow || column != FrameEncoder::kProbeColumnIfEightBit) return;
-  FrameEncoder::Terminal terminal = encoder_.terminal();
+  if (row != protocol::FrameEncoder::kProbeRow ||
+      column != protocol::FrameEncoder::kProbeColumnIfEightBit)
+    return;
+  protocol::FrameEncoder::Terminal terminal = encoder_.terminal();
   terminal.eightBit = true;
   encodeFor(terminal);
 }
 
-void Display::encodeFor(FrameEncoder::Terminal terminal) {
+void Display::encodeFor(protocol::FrameEncoder::Terminal terminal) {
   encoder_.setTerminal(terminal);
   // What is on the screen went out for another terminal: all of it is drawn again, at the next
   // frame, and a crash now leaves this terminal's own bytes.
@@ -80,7 +82,7 @@ void Display::encodeFor(FrameEncoder::Terminal terminal) {
 void Display::handBack() {
   if (begun_) {
     std::string out;
-    if (kittyPushed_) out += FrameEncoder::kKittyPop;
+    if (kittyPushed_) out += protocol::FrameEncoder::kKittyPop;
     if (showingNotice_) {
       out += encoder_.clearingEndSequence();  // the window is too small for the screen
     } else {
@@ -115,7 +117,7 @@ void Display::reclaim() {
     // empty stack does nothing), so after the next push exactly one level is ours.
     kittyPushed_ = false;
     frame_.clear();
-    frame_ += FrameEncoder::kKittyPop;
+    frame_ += protocol::FrameEncoder::kKittyPop;
     host_.writeAll(frame_);
   }
   redrawAll();
@@ -133,7 +135,7 @@ void Display::redrawAll() {
 }
 
 void Display::pushKitty() {
-  frame_ += FrameEncoder::kKittyPush;
+  frame_ += protocol::FrameEncoder::kKittyPush;
   kittyPushed_ = true;
   setCrashRestore();
 }
@@ -144,7 +146,7 @@ void Display::setCrashRestore() {
   // window, where the reader leaves that row blank at every wait): a placement below the last
   // row would be clamped there anyway, and nothing here may scroll.
   std::string crash;
-  if (kittyPushed_) crash += FrameEncoder::kKittyPop;
+  if (kittyPushed_) crash += protocol::FrameEncoder::kKittyPop;
   crash += encoder_.endSequence(console::Cursor{shownRows(), 1});
   signals::setCrashRestoreBytes(crash);
 }

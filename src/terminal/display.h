@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "console/text_screen.h"
-#include "terminal/frame_encoder.h"
+#include "protocol/frame_encoder.h"
 #include "terminal/host_terminal.h"
 
 namespace nightjar::terminal {
@@ -57,7 +57,7 @@ class Display {
 
  private:
   void redrawAll();
-  void encodeFor(FrameEncoder::Terminal terminal);
+  void encodeFor(protocol::FrameEncoder::Terminal terminal);
 
   void pushKitty();
   void setCrashRestore();
@@ -78,7 +78,7 @@ class Display {
 
   HostTerminal& host_;
   const console::TextScreen& screen_;
-  FrameEncoder encoder_;
+  protocol::FrameEncoder encoder_;
   std::string frame_;
   WindowSize size_{console::kRows, console::kColumns};
   WindowSize noticeSize_{};

@@ -123,8 +123,8 @@ console::KeyString TerminalKeyboard::pollKey() {
   takeSignals(display_);
   for (;;) {
     // A keystroke may already be whole in the decoder: a byte left over from a broken sequence.
-    KeyDecoder::Result r = decode(true);
-    tookKeystroke_ = r.status == KeyDecoder::Status::Key;
+    protocol::KeyDecoder::Result r = decode(true);
+    tookKeystroke_ = r.status == protocol::KeyDecoder::Status::Key;
     if (tookKeystroke_) return r.key;
     // The rest of a sequence may be waiting unread: it must reach the decoder before the
     // decoder decides that the first byte stood alone.
@@ -137,13 +137,13 @@ console::KeyString TerminalKeyboard::pollKey() {
         break;
     }
     r = decode(false);
-    tookKeystroke_ = r.status == KeyDecoder::Status::Key;
+    tookKeystroke_ = r.status == protocol::KeyDecoder::Status::Key;
     return tookKeystroke_ ? r.key : console::kNoKey;
   }
 }
 
-KeyDecoder::Result TerminalKeyboard::decode(bool moreWaiting) {
-  const KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs(), moreWaiting);
+protocol::KeyDecoder::Result TerminalKeyboard::decode(bool moreWaiting) {
+  const protocol::KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs(), moreWaiting);
   if (decoder_.kittyProtocolReported()) display_.kittyReported();
   if (const auto type = decoder_.terminalType()) display_.terminalTypeReported(*type);
   if (const auto at = decoder_.cursorPosition())
@@ -290,7 +290,7 @@ HostTerminal::Took TerminalKeyboard::dropFlood(std::size_t waiting, std::int64_t
 bool TerminalKeyboard::answered() {
   const std::int64_t now = HostTerminal::nowMs();
   while (!decoder_.deviceAttributesReported() &&
-         decoder_.next(now, true).status == KeyDecoder::Status::Key) {
+         decoder_.next(now, true).status == protocol::KeyDecoder::Status::Key) {
   }
   return decoder_.deviceAttributesReported();
 }

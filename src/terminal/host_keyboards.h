@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "console/keyboard.h"
+#include "protocol/key_decoder.h"
 #include "terminal/display.h"
 #include "terminal/host_terminal.h"
-#include "terminal/key_decoder.h"
 
 // The two keyboards of the host: the terminal itself, decoded, or redirected standard input.
 namespace nightjar::terminal {
@@ -78,7 +78,7 @@ class TerminalKeyboard : public console::Keyboard {
   void refillAllowance(std::int64_t now);
   // The decoder's next keystroke; passes the terminal's answers on to the display (its kitty
   // protocol, its type, where the start-up probe left the cursor).
-  KeyDecoder::Result decode(bool moreWaiting);
+  protocol::KeyDecoder::Result decode(bool moreWaiting);
 
   // Whether the device-attributes answer, the last one to the start-up query, has come. Keys
   // decoded meanwhile are dropped: the reader is ending and would never read them.
@@ -86,7 +86,7 @@ class TerminalKeyboard : public console::Keyboard {
 
   HostTerminal& host_;
   Display& display_;
-  KeyDecoder decoder_;
+  protocol::KeyDecoder decoder_;
   std::optional<std::int64_t> idleLimitMs_;
   std::int64_t lastInputMs_;
   std::size_t known_ = 0;  // bytes known to be waiting, which a read takes without blocking

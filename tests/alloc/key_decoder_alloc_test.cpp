@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-#include "terminal/key_decoder.h"
+#include "protocol/key_decoder.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 namespace {
 
 // The allocations made while decoding `bytes`, decoded once before so that whatever is made on
@@ -112,4 +112,4 @@ TEST(KeyDecoderAllocations, NoneForAnEndlessStream) {
 }
 
 }  // namespace
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

@@ -27,8 +27,8 @@
 #include "console/cp437.h"
 #include "console/text_screen.h"
 #include "e2e/pty_harness.h"
+#include "protocol/eight_bit_glyphs.h"
 #include "support/ansi_colour.h"
-#include "terminal/eight_bit_glyphs.h"
 
 namespace nightjar::e2e {
 
@@ -81,7 +81,7 @@ inline ShownScreen parseCapture(std::string_view captured) {
       lineDrawing = b == 0x0E;
       ++i;
     } else if (lineDrawing && b >= 0x5F && b <= 0x7E) {
-      const char32_t shown = terminal::kDecSpecialGraphics[b - 0x5F];
+      const char32_t shown = protocol::kDecSpecialGraphics[b - 0x5F];
       screen.rows.back().push_back(
           ShownCell{std::string(console::encodeUtf8(shown).view()), fg, bg});
       ++i;
@@ -154,8 +154,8 @@ inline std::string differenceFrom(const ShownScreen& shown, const console::TextS
       const bool inside = r <= console::kRows && c <= console::kColumns;
       std::string want = inside ? std::string(console::kCp437Utf8[model.at(r, c).ch].view()) : " ";
       if (inside && as.eightBit) {
-        const auto glyph = terminal::kCp437EightBit[model.at(r, c).ch];
-        want = console::encodeUtf8(terminal::shownCharacter(glyph)).view();
+        const auto glyph = protocol::kCp437EightBit[model.at(r, c).ch];
+        want = console::encodeUtf8(protocol::shownCharacter(glyph)).view();
       }
       const int wantFg = inside ? model.at(r, c).fg : -1;
       std::string problem;

@@ -8,8 +8,8 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
+#include "protocol/eight_bit_glyphs.h"
 #include "support/ansi_colour.h"
-#include "terminal/eight_bit_glyphs.h"
 
 namespace nightjar::testing {
 
@@ -210,8 +210,8 @@ std::string VtermTerminal::differenceFrom(const console::TextScreen& screen) con
       const console::Cell& want = screen.at(r, c);
       char32_t wantCharacter = console::kCp437[want.ch];
       if (quirks_.eightBit) {
-        const terminal::EightBitGlyph glyph = terminal::kCp437EightBit[want.ch];
-        wantCharacter = terminal::shownCharacter(glyph);
+        const protocol::EightBitGlyph glyph = protocol::kCp437EightBit[want.ch];
+        wantCharacter = protocol::shownCharacter(glyph);
         // libvterm has no Latin-1: its ASCII in G2 shows the lower seven bits.
         if (glyph.byte >= 0x80) wantCharacter = glyph.byte & 0x7F;
       }

@@ -1,11 +1,11 @@
-#include "terminal/key_table.h"
+#include "protocol/key_table.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 #include <vector>
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 
 namespace {
 
@@ -312,4 +312,4 @@ Lookup lookupKeySequence(std::string_view input) {
   return {Match::NotFound, nullptr};
 }
 
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

@@ -1,4 +1,4 @@
-#include "terminal/frame_encoder.h"
+#include "protocol/frame_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "support/vterm_terminal.h"
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 namespace {
 
 using namespace nightjar::console;
@@ -573,4 +573,4 @@ TEST(FrameEncoder, HandingBackAnEightBitTerminalPutsAsciiBackInUse) {
 }
 
 }  // namespace
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

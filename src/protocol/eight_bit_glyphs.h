@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 
 // How each code page 437 glyph goes out to a terminal that does not decode UTF-8 (xterm +u8, a
 // terminal under LANG=C): one byte per cell, from what such a terminal has. That is ASCII,
@@ -226,4 +226,4 @@ inline constexpr std::array<EightBitGlyph, 256> kCp437EightBit = [] {
   return table;
 }();
 
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

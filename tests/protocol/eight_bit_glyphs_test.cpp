@@ -1,4 +1,4 @@
-#include "terminal/eight_bit_glyphs.h"
+#include "protocol/eight_bit_glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "console/cp437.h"
 #include "console/utf8.h"
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 namespace {
 
 using Set = EightBitGlyph::Set;
@@ -75,4 +75,4 @@ TEST(EightBitGlyphs, LookAlikesForTheRest) {
 }
 
 }  // namespace
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

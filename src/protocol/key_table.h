@@ -7,7 +7,7 @@
 
 #include "console/pc_keyboard.h"
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 
 // A sequence and the PC key and modifiers it stands for, in the PC's names.
 struct KeySequence {
@@ -32,4 +32,4 @@ struct Lookup {
 // Finds the sequence that begins `input`. No sequence is a prefix of another, so at most one can.
 Lookup lookupKeySequence(std::string_view input);
 
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

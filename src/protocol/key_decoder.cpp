@@ -1,4 +1,4 @@
-#include "terminal/key_decoder.h"
+#include "protocol/key_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "console/utf8.h"
-#include "terminal/key_table.h"
+#include "protocol/key_table.h"
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 
 namespace {
 
@@ -470,4 +470,4 @@ KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view body, char final, std
   return Step::none(length);
 }
 
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

@@ -1,14 +1,14 @@
-#include "terminal/key_decoder.h"
+#include "protocol/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "protocol/key_table.h"
 #include "support/key_text.h"
-#include "terminal/key_table.h"
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 namespace {
 
 using namespace nightjar::console;
@@ -456,4 +456,4 @@ TEST(KeyDecoderReplies, TellTheTerminalsTypeAndWhereItsCursorIs) {
 }
 
 }  // namespace
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

@@ -9,7 +9,7 @@
 
 #include "console/text_screen.h"
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 
 // Works out the bytes that bring a terminal from what it shows to what the model shows: only the
 // cells that differ, the cheapest cursor moves, erases and colour changes, 16-colour SGR with a
@@ -172,4 +172,4 @@ class FrameEncoder {
 // Appends the SGR parameters of a PC colour (0-15, +16 blinking) on a black background.
 void appendSgrForeground(console::Colour fg, std::string& out);
 
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

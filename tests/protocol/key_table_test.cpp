@@ -1,4 +1,4 @@
-#include "terminal/key_table.h"
+#include "protocol/key_table.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/key_decoder.h"
 #include "support/key_text.h"
-#include "terminal/key_decoder.h"
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 namespace {
 
 using namespace nightjar::console;
@@ -226,4 +226,4 @@ TEST(KeyTable, LookupAnswersFoundPartialOrNotFound) {
 }
 
 }  // namespace
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

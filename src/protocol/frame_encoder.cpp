@@ -1,4 +1,4 @@
-#include "terminal/frame_encoder.h"
+#include "protocol/frame_encoder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "console/cp437.h"
-#include "terminal/eight_bit_glyphs.h"
+#include "protocol/eight_bit_glyphs.h"
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 
 namespace {
 
@@ -420,4 +420,4 @@ void FrameEncoder::encode(const console::TextScreen& screen, std::string& out, i
   }
 }
 
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol

@@ -8,7 +8,7 @@
 
 #include "console/key_string.h"
 
-namespace nightjar::terminal {
+namespace nightjar::protocol {
 
 // Turns the bytes a terminal sends into PC key strings, one keystroke at a time. Pure: bytes and
 // the time they arrived are pushed in, keystrokes are pulled out; it never reads or waits.
@@ -120,4 +120,4 @@ class KeyDecoder {
   std::optional<CursorPosition> cursorPosition_;
 };
 
-}  // namespace nightjar::terminal
+}  // namespace nightjar::protocol
