@@ -48,7 +48,7 @@ void decodeKeyBurst(benchmark::State& state) {
     int keys = 0;
     for (std::string_view rest = burst; !rest.empty();) {
       rest.remove_prefix(decoder.feed(rest, now));
-      while (decoder.next(now, !rest.empty()).status == protocol::KeyDecoder::Status::Key) ++keys;
+      while (decoder.next(now, !rest.empty()).took()) ++keys;
     }
     benchmark::DoNotOptimize(keys);
     ++now;

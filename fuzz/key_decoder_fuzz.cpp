@@ -29,6 +29,8 @@ void check(const KeyDecoder& decoder, const KeyDecoder::Result& r, std::int64_t 
       if (k.bytes().size() != k.size()) std::abort();
       break;
     }
+    case KeyDecoder::Status::Reply:
+      break;
     case KeyDecoder::Status::Pending: {
       const auto deadline = decoder.deadline();
       if (!deadline || *deadline <= now || !decoder.hasBufferedInput()) std::abort();
@@ -54,7 +56,7 @@ void feedRecord(KeyDecoder& decoder, std::string_view bytes, std::int64_t now, b
     for (;;) {
       const KeyDecoder::Result r = decoder.next(now, true);
       check(decoder, r, now);
-      if (r.status != KeyDecoder::Status::Key) break;
+      if (!r.took()) break;
     }
     if (decoder.feed({&byte, 1}, now) != 1) std::abort();
     if (decoder.bufferedBytes() > KeyDecoder::kMaxSequence) std::abort();
@@ -83,7 +85,7 @@ void decode(const std::uint8_t* data, std::size_t size, bool asTheReader) {
     for (std::size_t polls = 0; polls <= size; ++polls) {
       const KeyDecoder::Result r = decoder.next(now);
       check(decoder, r, now);
-      if (r.status != KeyDecoder::Status::Key || !drain) break;
+      if (!r.took() || !drain) break;
     }
   }
 

@@ -226,14 +226,19 @@ struct KeyDecoder::Step {
   console::KeyString key;
   std::optional<KeyId> id;  // the table key behind `key`, so an Alt prefix can be applied
   std::uint8_t modifiers = 0;
+  std::optional<KeyDecoder::Reply> answer;  // a Reply's, when it says something
 
-  static Step partial() { return {Partial, 0, {}, std::nullopt, 0}; }
-  static Step reply(std::size_t n) { return {Reply, n, {}, std::nullopt, 0}; }
-  static Step keyed(std::size_t n, console::KeyString k) { return {Key, n, k, std::nullopt, 0}; }
+  static Step partial() { return {Partial, 0, {}, std::nullopt, 0, std::nullopt}; }
+  static Step reply(std::size_t n, std::optional<KeyDecoder::Reply> answer = std::nullopt) {
+    return {Reply, n, {}, std::nullopt, 0, answer};
+  }
+  static Step keyed(std::size_t n, console::KeyString k) {
+    return {Key, n, k, std::nullopt, 0, std::nullopt};
+  }
   static Step none(std::size_t n) { return keyed(n, console::kNoKey); }
   // The table's key for `s`, taking n bytes of input.
   static Step fromTable(std::size_t n, const KeySequence& s) {
-    return {Key, n, console::keyStringFor(s.key, s.modifiers), s.key, s.modifiers};
+    return {Key, n, console::keyStringFor(s.key, s.modifiers), s.key, s.modifiers, std::nullopt};
   }
 };
 
@@ -300,14 +305,17 @@ KeyDecoder::Result KeyDecoder::next(std::int64_t nowMs, bool moreWaiting) {
     const Step step = decode(in, settle);
     if (step.kind == Step::Partial) {
       pending_ = true;
-      return {Status::Pending, {}};
+      return {Status::Pending, {}, {}};
     }
     consume(step.length);
-    if (step.kind == Step::Reply) continue;
-    return {Status::Key, step.key};
+    if (step.kind == Step::Reply) {
+      if (step.answer) return {Status::Reply, {}, *step.answer};
+      continue;
+    }
+    return {Status::Key, step.key, {}};
   }
   pending_ = false;
-  return {Status::Empty, {}};
+  return {Status::Empty, {}, {}};
 }
 
 std::size_t KeyDecoder::skipDiscarded(std::string_view in) {
@@ -428,13 +436,13 @@ KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view body, char final, std
   if (!body.empty() && (body[0] == '?' || body[0] == '>' || body[0] == '<' || body[0] == '=')) {
     // Replies to the host's queries: kitty's flags (CSI ? flags u), the primary device
     // attributes (CSI ? ... c) and the secondary ones (CSI > type ; ... c); other private
-    // reports are taken silently too.
-    if (body[0] == '?' && final == 'u') kittyReported_ = true;
-    if (body[0] == '?' && final == 'c') deviceAttributesReported_ = true;
+    // reports are taken silently.
+    if (body[0] == '?' && final == 'u') return Step::reply(length, KittyFlags{});
+    if (body[0] == '?' && final == 'c') return Step::reply(length, DeviceAttributes{});
     Numbers type;
     if (body[0] == '>' && final == 'c' && parseNumbers(body.substr(1), type) &&
         type.present[0][0]) {
-      terminalType_ = type.value[0][0];
+      return Step::reply(length, TerminalType{type.value[0][0]});
     }
     return Step::reply(length);
   }
@@ -442,9 +450,8 @@ KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view body, char final, std
   if (!parseNumbers(body, n)) return Step::none(length);
   if (final == 'R' && n.fields == 2 && n.value[0][0] > 1 && !n.present[0][1] && !n.present[1][1]) {
     // A cursor position report below row 1, where no key has this form.
-    cursorPosition_ =
-        CursorPosition{static_cast<int>(n.value[0][0]), static_cast<int>(n.value[1][0])};
-    return Step::reply(length);
+    return Step::reply(
+        length, CursorPosition{static_cast<int>(n.value[0][0]), static_cast<int>(n.value[1][0])});
   }
   if (final == 'u' && n.fields >= 1 && n.fields <= 3) {
     const unsigned mods = n.present[1][0] ? n.value[1][0] : 1;

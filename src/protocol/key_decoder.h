@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "console/key_string.h"
 
@@ -27,14 +28,32 @@ class KeyDecoder {
   // kMaxSequence: bytes that long always make up a keystroke.
   static constexpr std::size_t kCapacity = 2 * kMaxSequence;
 
+  // The terminal's answers to the host's queries, as values.
+  struct KittyFlags {};        // CSI ? flags u: the terminal speaks kitty's keyboard protocol
+  struct DeviceAttributes {};  // CSI ? ... c: the last answer to the start-up query
+  struct TerminalType {        // CSI > type ; version ; ... c
+    unsigned type = 0;         // 83 ('S') for GNU screen, 84 ('T') for tmux, 41 for xterm
+  };
+  // CSI row ; column R. One on row 1 cannot be told from F3 with a modifier (xterm's Alt-F3 is
+  // CSI 1;3R): there it is read as that key, never as this.
+  struct CursorPosition {
+    int row = 0;
+    int column = 0;
+  };
+  using Reply = std::variant<KittyFlags, DeviceAttributes, TerminalType, CursorPosition>;
+
   enum class Status {
     Key,      // one keystroke was consumed; `key` is its key string, empty if it has no result
+    Reply,    // one answer of the terminal's was consumed; `reply` is what it said
     Pending,  // the buffered bytes are the start of a sequence; ask again at deadline()
     Empty,    // nothing buffered
   };
   struct Result {
     Status status = Status::Empty;
     console::KeyString key;
+    Reply reply;
+    // Input was taken: a keystroke or an answer, and the next call may take more.
+    [[nodiscard]] bool took() const { return status == Status::Key || status == Status::Reply; }
   };
 
   // Appends bytes that arrived at nowMs (a monotonic clock in milliseconds), as many as there is
@@ -52,8 +71,8 @@ class KeyDecoder {
   // The next keystroke at time nowMs. A pending prefix settles once kPrefixTimeoutMs have passed
   // since its first byte arrived: a lone ESC as Escape, a cut-off sequence as no result. While
   // `moreWaiting` (the caller has more bytes it has not fed yet) it never settles: the rest of
-  // the sequence may be among them. Terminal replies are taken silently and decoding goes on
-  // with what follows them.
+  // the sequence may be among them. A terminal's answer is handed out as a Reply; other
+  // private reports are taken silently and decoding goes on with what follows them.
   Result next(std::int64_t nowMs, bool moreWaiting = false);
 
   // When a pending prefix will settle, if one is pending.
@@ -63,26 +82,6 @@ class KeyDecoder {
   // this to one keystroke's sequence: an over-long one is skipped as it arrives.
   [[nodiscard]] bool hasBufferedInput() const { return start_ < end_; }
   [[nodiscard]] std::size_t bufferedBytes() const { return end_ - start_; }
-
-  // The terminal answered the kitty keyboard protocol query (CSI ? flags u), so it speaks it.
-  [[nodiscard]] bool kittyProtocolReported() const { return kittyReported_; }
-
-  // The terminal answered the primary device attributes query (CSI ? ... c). Terminals answer
-  // queries in order, so once this is true a kitty flags reply that has not come never will.
-  [[nodiscard]] bool deviceAttributesReported() const { return deviceAttributesReported_; }
-
-  // The terminal type of the secondary device attributes reply (CSI > type ; version ; ... c),
-  // once one has come: 83 ('S') for GNU screen, 84 ('T') for tmux, 41 for xterm.
-  [[nodiscard]] std::optional<unsigned> terminalType() const { return terminalType_; }
-
-  // The last cursor position report (CSI row ; column R). One on row 1 cannot be told from F3
-  // with a modifier (xterm's Alt-F3 is CSI 1;3R): there it is read as that key, never as this.
-  struct CursorPosition {
-    int row = 0;
-    int column = 0;
-    friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
-  };
-  [[nodiscard]] std::optional<CursorPosition> cursorPosition() const { return cursorPosition_; }
 
  private:
   struct Step;
@@ -114,10 +113,6 @@ class KeyDecoder {
   // No key's sequence has a body longer than this (xterm's CSI 27;5;13~ has 7 bytes, kitty's
   // longest CSI u report about 14): a longer run of such bytes was typed, not cut.
   static constexpr std::uint8_t kCutBodyLimit = 16;
-  bool kittyReported_ = false;
-  bool deviceAttributesReported_ = false;
-  std::optional<unsigned> terminalType_;
-  std::optional<CursorPosition> cursorPosition_;
 };
 
 }  // namespace nightjar::protocol

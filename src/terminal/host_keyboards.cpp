@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "terminal/exit_status.h"
 #include "terminal/host_signals.h"
@@ -143,12 +144,23 @@ console::KeyString TerminalKeyboard::pollKey() {
 }
 
 protocol::KeyDecoder::Result TerminalKeyboard::decode(bool moreWaiting) {
-  const protocol::KeyDecoder::Result r = decoder_.next(HostTerminal::nowMs(), moreWaiting);
-  if (decoder_.kittyProtocolReported()) display_.kittyReported();
-  if (const auto type = decoder_.terminalType()) display_.terminalTypeReported(*type);
-  if (const auto at = decoder_.cursorPosition())
-    display_.cursorPositionReported(at->row, at->column);
-  return r;
+  using Decoder = protocol::KeyDecoder;
+  for (;;) {
+    const Decoder::Result r = decoder_.next(HostTerminal::nowMs(), moreWaiting);
+    if (r.status != Decoder::Status::Reply) return r;
+    struct Answer {
+      TerminalKeyboard& keyboard;
+      void operator()(Decoder::KittyFlags) const { keyboard.display_.kittyReported(); }
+      void operator()(Decoder::DeviceAttributes) const { keyboard.answered_ = true; }
+      void operator()(Decoder::TerminalType t) const {
+        keyboard.display_.terminalTypeReported(t.type);
+      }
+      void operator()(Decoder::CursorPosition at) const {
+        keyboard.display_.cursorPositionReported(at.row, at.column);
+      }
+    };
+    std::visit(Answer{*this}, r.reply);
+  }
 }
 
 void TerminalKeyboard::awaitInput() {
@@ -288,11 +300,9 @@ HostTerminal::Took TerminalKeyboard::dropFlood(std::size_t waiting, std::int64_t
 }
 
 bool TerminalKeyboard::answered() {
-  const std::int64_t now = HostTerminal::nowMs();
-  while (!decoder_.deviceAttributesReported() &&
-         decoder_.next(now, true).status == protocol::KeyDecoder::Status::Key) {
+  while (!answered_ && decode(true).status == protocol::KeyDecoder::Status::Key) {
   }
-  return decoder_.deviceAttributesReported();
+  return answered_;
 }
 
 console::KeyString RedirectedKeyboard::pollKey() {

@@ -77,7 +77,7 @@ class TerminalKeyboard : public console::Keyboard {
   HostTerminal::Took dropFlood(std::size_t waiting, std::int64_t now);
   void refillAllowance(std::int64_t now);
   // The decoder's next keystroke; passes the terminal's answers on to the display (its kitty
-  // protocol, its type, where the start-up probe left the cursor).
+  // protocol, its type, where the start-up probe left the cursor) as they come.
   protocol::KeyDecoder::Result decode(bool moreWaiting);
 
   // Whether the device-attributes answer, the last one to the start-up query, has come. Keys
@@ -94,6 +94,7 @@ class TerminalKeyboard : public console::Keyboard {
   std::int64_t refilledMs_;
   std::int64_t droppedMs_ = 0;  // when the last drop was
   bool held_ = false;           // the last poll left a flood waiting until the next drop
+  bool answered_ = false;       // the device attributes, the start-up query's last answer, came
   bool hungUp_ = false;
   bool tookKeystroke_ = false;  // the last poll took one, with or without a result
 };

@@ -67,14 +67,14 @@ namespace {
 long allocationsDecoding(std::string_view bytes) {
   KeyDecoder first;
   first.feed(bytes, 0);
-  while (first.next(1000).status == KeyDecoder::Status::Key) {
+  while (first.next(1000).took()) {
   }
   KeyDecoder d;
   allocations = 0;
   counting = true;
   d.feed(bytes, 1000);
   KeyDecoder::Result r = d.next(1000);
-  while (r.status == KeyDecoder::Status::Key) r = d.next(1000);
+  while (r.took()) r = d.next(1000);
   counting = false;
   return allocations;
 }
@@ -102,7 +102,7 @@ TEST(KeyDecoderAllocations, NoneForAnEndlessStream) {
     allocations = 0;
     counting = true;
     for (std::size_t i = 0; i < (1u << 20); ++i) {
-      while (d.next(0, true).status == KeyDecoder::Status::Key) {
+      while (d.next(0, true).took()) {
       }
       (void)d.feed(unit.substr(i % unit.size(), 1), 0);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "protocol/key_table.h"
@@ -23,8 +24,8 @@ constexpr std::int64_t kWait = KeyDecoder::kPrefixTimeoutMs;
 void drain(KeyDecoder& d, std::int64_t now, std::vector<KeyString>& keys) {
   for (;;) {
     const KeyDecoder::Result r = d.next(now);
-    if (r.status != KeyDecoder::Status::Key) return;
-    keys.push_back(r.key);
+    if (!r.took()) return;
+    if (r.status == KeyDecoder::Status::Key) keys.push_back(r.key);
   }
 }
 
@@ -36,8 +37,8 @@ void feedAll(KeyDecoder& d, std::string_view bytes, std::int64_t now,
     bytes.remove_prefix(d.feed(bytes, now));
     for (;;) {
       const KeyDecoder::Result r = d.next(now, !bytes.empty());
-      if (r.status != KeyDecoder::Status::Key) break;
-      keys.push_back(r.key);
+      if (!r.took()) break;
+      if (r.status == KeyDecoder::Status::Key) keys.push_back(r.key);
     }
   }
 }
@@ -339,7 +340,7 @@ TEST_P(KeyDecoderEndless, NeverHoldsMoreThanOneSequence) {
   KeyDecoder d;
   std::size_t most = 0;
   for (std::size_t i = 0; i < kBytes; ++i) {
-    while (d.next(0, true).status == KeyDecoder::Status::Key) {
+    while (d.next(0, true).took()) {
     }
     ASSERT_EQ(d.feed(unit.substr(i % unit.size(), 1), 0), 1u) << "at byte " << i;
     most = std::max(most, d.bufferedBytes());
@@ -401,56 +402,70 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"EuroSigns", "\xe2\x82\xac", kNoKey}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(KeyDecoderReplies, FlagTheTerminalsAnswers) {
-  KeyDecoder d;
-  d.feed("\x1b[?1u", 0);
-  EXPECT_EQ(d.next(0).status, KeyDecoder::Status::Empty);
-  EXPECT_TRUE(d.kittyProtocolReported());
-  EXPECT_FALSE(d.deviceAttributesReported());
-  d.feed("\x1b[?62;22c", 0);
-  EXPECT_EQ(d.next(0).status, KeyDecoder::Status::Empty);
-  EXPECT_TRUE(d.deviceAttributesReported());
-
-  KeyDecoder legacy;  // a terminal without the kitty protocol answers only the second query
-  legacy.feed("\x1b[?6c", 0);
-  EXPECT_EQ(legacy.next(0).status, KeyDecoder::Status::Empty);
-  EXPECT_TRUE(legacy.deviceAttributesReported());
-  EXPECT_FALSE(legacy.kittyProtocolReported());
+// The terminal's answers, one word each, in the order they came.
+std::string describeReply(const KeyDecoder::Reply& reply) {
+  struct Describe {
+    std::string operator()(KeyDecoder::KittyFlags) const { return "kitty"; }
+    std::string operator()(KeyDecoder::DeviceAttributes) const { return "attributes"; }
+    std::string operator()(KeyDecoder::TerminalType t) const {
+      return "type " + std::to_string(t.type);
+    }
+    std::string operator()(KeyDecoder::CursorPosition at) const {
+      return "at " + std::to_string(at.row) + ";" + std::to_string(at.column);
+    }
+  };
+  return std::visit(Describe{}, reply);
 }
 
-// The answers to the start-up questions: the terminal's type from the secondary device
-// attributes, and the cursor position report of the UTF-8 probe, at every split, with keys
-// around them decoded as keys.
-TEST(KeyDecoderReplies, TellTheTerminalsTypeAndWhereItsCursorIs) {
-  using Position = KeyDecoder::CursorPosition;
+// Keys and answers from what is buffered, until the decoder has nothing more at `now`.
+void drainWithReplies(KeyDecoder& d, std::int64_t now, std::vector<KeyString>& keys,
+                      std::vector<std::string>& replies) {
+  for (KeyDecoder::Result r = d.next(now); r.took(); r = d.next(now)) {
+    if (r.status == KeyDecoder::Status::Key) keys.push_back(r.key);
+    if (r.status == KeyDecoder::Status::Reply) replies.push_back(describeReply(r.reply));
+  }
+}
+
+// The answers to the start-up questions as values, in order, at every split, with keys around
+// them decoded as keys: kitty's flags, the primary device attributes, the terminal's type from
+// the secondary ones, and the cursor position report of the UTF-8 probe; other private reports
+// are taken silently.
+TEST(KeyDecoderReplies, AreHandedOutAsTheyCome) {
   struct Case {
     const char* name;
     std::string_view bytes;
-    std::optional<unsigned> type;
-    std::optional<Position> position;
+    std::vector<std::string> replies;
     std::vector<KeyString> keys;
   };
   const Case cases[] = {
-      {"GnuScreen", "\x1b[>83;40900;0c\x1b[2;2R\x1b[?1;2c", 83, Position{2, 2}, {}},
-      {"XtermWithoutUtf8", "\x1b[>41;379;0c\x1b[2;3R\x1b[?64;1;2c", 41, Position{2, 3}, {}},
-      {"LinuxConsole", "\x1b[2;2R\x1b[?6c", std::nullopt, Position{2, 2}, {}},
-      {"KeysAround", "1\x1b[>84;0;0c\x1b[24;80R2", 84, Position{24, 80}, {ch('1'), ch('2')}},
-      {"AltF3IsAKeyNotAPosition", "\x1b[1;3R", std::nullopt, std::nullopt, {ext(0x6A)}},
-      {"ExtendedReportIsNone", "\x1b[?2;3;1R", std::nullopt, std::nullopt, {}},
-      {"TypeLeftOut", "\x1b[>c\x1b[>;10c", std::nullopt, std::nullopt, {}},
+      {"Kitty", "\x1b[?1u\x1b[?62;22c", {"kitty", "attributes"}, {}},
+      {"WithoutKitty", "\x1b[?6c", {"attributes"}, {}},
+      {"GnuScreen",
+       "\x1b[>83;40900;0c\x1b[2;2R\x1b[?1;2c",
+       {"type 83", "at 2;2", "attributes"},
+       {}},
+      {"XtermWithoutUtf8",
+       "\x1b[>41;379;0c\x1b[2;3R\x1b[?64;1;2c",
+       {"type 41", "at 2;3", "attributes"},
+       {}},
+      {"LinuxConsole", "\x1b[2;2R\x1b[?6c", {"at 2;2", "attributes"}, {}},
+      {"KeysAround", "1\x1b[>84;0;0c\x1b[24;80R2", {"type 84", "at 24;80"}, {ch('1'), ch('2')}},
+      {"AltF3IsAKeyNotAPosition", "\x1b[1;3R", {}, {ext(0x6A)}},
+      {"ExtendedReportIsNone", "\x1b[?2;3;1R", {}, {}},
+      {"TypeLeftOut", "\x1b[>c\x1b[>;10c", {}, {}},
   };
   for (const Case& c : cases) {
     for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
       SCOPED_TRACE(std::string(c.name) + ", split after " + std::to_string(cut));
       KeyDecoder d;
       std::vector<KeyString> keys;
+      std::vector<std::string> replies;
       d.feed(c.bytes.substr(0, cut), 0);
-      drain(d, 0, keys);
+      drainWithReplies(d, 0, keys, replies);
       d.feed(c.bytes.substr(cut), 10);
-      drain(d, 10 + kWait, keys);
+      drainWithReplies(d, 10 + kWait, keys, replies);
       EXPECT_EQ(describe(keys), describe(c.keys));
-      EXPECT_EQ(d.terminalType(), c.type);
-      EXPECT_EQ(d.cursorPosition(), c.position);
+      EXPECT_EQ(replies, c.replies);
     }
   }
 }
