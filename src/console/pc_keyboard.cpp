@@ -172,6 +172,18 @@ KeyString controlKeyFor(ControlKey key, std::uint8_t modifiers) {
   return kNoKey;
 }
 
+KeyString pcKeyFor(const HostKey& key) {
+  switch (key.kind) {
+    case HostKey::Kind::Named:
+      return keyStringFor(key.id, key.modifiers);
+    case HostKey::Kind::Control:
+      return controlKeyFor(key.control, key.modifiers);
+    case HostKey::Kind::Character:
+      return characterKeyWith(key.character, key.modifiers);
+  }
+  return kNoKey;
+}
+
 KeyString characterKeyWith(char32_t code, std::uint8_t modifiers) {
   if ((modifiers & kOtherModifiers) != 0) return kNoKey;
   if (code < 0x20 || code > 0x10FFFF || (code >= 0xE000 && code <= 0xF8FF)) return kNoKey;

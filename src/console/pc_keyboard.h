@@ -55,4 +55,29 @@ KeyString controlKeyFor(ControlKey key, std::uint8_t modifiers);
 // that) pressed with `modifiers`: Ctrl and Alt forms as the PC gives them, else the character.
 KeyString characterKeyWith(char32_t code, std::uint8_t modifiers);
 
+// A keystroke as a host tells it, whichever host: a named key, one of the keys that type a
+// control code, or a character, with the modifiers held. Both hosts make one of these and turn
+// it into the PC's key string with pcKeyFor, the one place the PC's rules are applied.
+struct HostKey {
+  enum class Kind : std::uint8_t { Named, Control, Character };
+  Kind kind = Kind::Character;
+  KeyId id = KeyId::F1;
+  ControlKey control = ControlKey::Escape;
+  char32_t character = 0;
+  std::uint8_t modifiers = 0;
+
+  static constexpr HostKey named(KeyId id, std::uint8_t modifiers) {
+    return {Kind::Named, id, ControlKey::Escape, 0, modifiers};
+  }
+  static constexpr HostKey controlKey(ControlKey key, std::uint8_t modifiers) {
+    return {Kind::Control, KeyId::F1, key, 0, modifiers};
+  }
+  static constexpr HostKey typed(char32_t character, std::uint8_t modifiers) {
+    return {Kind::Character, KeyId::F1, ControlKey::Escape, character, modifiers};
+  }
+};
+
+// What the PC keyboard gives for the keystroke; empty where it gives no result.
+KeyString pcKeyFor(const HostKey& key);
+
 }  // namespace nightjar::console

@@ -12,11 +12,10 @@ namespace nightjar::protocol {
 
 namespace {
 
-using console::altCharacterKey;
+using console::HostKey;
 using console::kAlt;
 using console::kCtrl;
 using console::KeyId;
-using console::keyStringFor;
 using console::kOtherModifiers;
 using console::kShift;
 
@@ -172,25 +171,27 @@ console::KeyString numberedKey(unsigned code, unsigned shifted, unsigned modifie
   const unsigned bits = (modifierField - 1) & ~kLockBits;
   if ((bits & kOtherModifiers) != 0) return console::kNoKey;
   const auto mods = static_cast<std::uint8_t>(bits);
+  using console::ControlKey;
   switch (code) {
     case 27:
-      return console::controlKeyFor(console::ControlKey::Escape, mods);
+      return console::pcKeyFor(HostKey::controlKey(ControlKey::Escape, mods));
     case 13:
-      return console::controlKeyFor(console::ControlKey::Enter, mods);
+      return console::pcKeyFor(HostKey::controlKey(ControlKey::Enter, mods));
     case 9:
-      return console::controlKeyFor(console::ControlKey::Tab, mods);
+      return console::pcKeyFor(HostKey::controlKey(ControlKey::Tab, mods));
     case 127:  // kitty's Backspace
-      return console::controlKeyFor(console::ControlKey::Backspace, mods);
+      return console::pcKeyFor(HostKey::controlKey(ControlKey::Backspace, mods));
     default:
       break;
   }
-  if (const auto key = kittyFunctionalKey(code)) return keyStringFor(*key, mods);
+  if (const auto key = kittyFunctionalKey(code))
+    return console::pcKeyFor(HostKey::named(*key, mods));
   unsigned ch = code;
   if ((mods & (kCtrl | kAlt)) == 0 && (mods & kShift) != 0) {
     if (shifted != 0) ch = shifted;
     if (ch >= 'a' && ch <= 'z') ch -= 0x20;
   }
-  return console::characterKeyWith(static_cast<char32_t>(ch), mods);
+  return console::pcKeyFor(HostKey::typed(static_cast<char32_t>(ch), mods));
 }
 
 // The table's row for a key with xterm's modifier parameter written the plain way: CSI n;m X,
@@ -238,7 +239,8 @@ struct KeyDecoder::Step {
   static Step none(std::size_t n) { return keyed(n, console::kNoKey); }
   // The table's key for `s`, taking n bytes of input.
   static Step fromTable(std::size_t n, const KeySequence& s) {
-    return {Key, n, console::keyStringFor(s.key, s.modifiers), s.key, s.modifiers, std::nullopt};
+    return {Key,   n,           console::pcKeyFor(HostKey::named(s.key, s.modifiers)),
+            s.key, s.modifiers, std::nullopt};
   }
 };
 
@@ -365,7 +367,7 @@ KeyDecoder::Step KeyDecoder::decode(std::string_view in, bool settle) {
   const console::Utf8 u = console::decodeUtf8(in);
   switch (u.kind) {
     case console::Utf8::Ok:
-      return Step::keyed(u.length, console::characterKey(u.codePoint));
+      return Step::keyed(u.length, console::pcKeyFor(HostKey::typed(u.codePoint, 0)));
     case console::Utf8::Bad:
       return Step::none(1);
     case console::Utf8::Partial:
@@ -388,7 +390,8 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool settle) {
     const Step inner = decodeSequence(in.substr(1), settle);
     if (inner.kind == Step::Partial) return inner;
     if (inner.id)
-      return Step::keyed(inner.length + 1, keyStringFor(*inner.id, inner.modifiers | kAlt));
+      return Step::keyed(inner.length + 1,
+                         console::pcKeyFor(HostKey::named(*inner.id, inner.modifiers | kAlt)));
     return Step::none(inner.length + 1);
   }
   if (b1 >= 0x80) {
@@ -397,10 +400,9 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool settle) {
     if (u.kind == console::Utf8::Partial) return settle ? Step::none(in.size()) : Step::partial();
     return Step::none(u.kind == console::Utf8::Ok ? u.length + 1 : 2);
   }
-  // The PC's Alt-Space is a plain space. Alt with a control key (Enter, Tab, Backspace, Ctrl
-  // with a letter) or any sign but minus and equals gives nothing.
-  if (b1 == ' ') return Step::keyed(2, console::KeyString::character(' '));
-  return Step::keyed(2, altCharacterKey(b1));
+  // Alt with the character: with a control key (Enter, Tab, Backspace, Ctrl with a letter) it
+  // gives nothing, as the PC's rules say.
+  return Step::keyed(2, console::pcKeyFor(HostKey::typed(b1, kAlt)));
 }
 
 KeyDecoder::Step KeyDecoder::decodeSequence(std::string_view in, bool settle) {
@@ -422,7 +424,8 @@ KeyDecoder::Step KeyDecoder::decodeSequence(std::string_view in, bool settle) {
       // Cut off by a pause, or broken off by a byte that cannot go on: drop what came so far
       // and decode that byte on its own. ESC [ alone is Alt-[, which gives nothing; ESC O alone
       // is Alt-Shift-O.
-      if (f.ss3 && f.length == 2) return Step::keyed(2, console::altCharacterKey('O'));
+      if (f.ss3 && f.length == 2)
+        return Step::keyed(2, console::pcKeyFor(HostKey::typed('O', kAlt)));
       return Step::none(f.length);
     case Frame::Complete:
       break;

@@ -7,6 +7,7 @@ namespace nightjar::web {
 
 namespace {
 
+using console::HostKey;
 using console::KeyId;
 using console::KeyString;
 using console::kNoKey;
@@ -168,24 +169,23 @@ KeyAction BrowserKeys::keyDown(const KeyEvent& e) {
     return taken(kNoKey);
   }
   if (pad != nullptr && (cp || e.key == "Enter")) {
-    return taken(console::keyStringFor(pad->id, modifiers));
+    return taken(console::pcKeyFor(HostKey::named(pad->id, modifiers)));
   }
   if (const ControlName* control = find(kControlKeys, e.key)) {
-    return taken(console::controlKeyFor(control->key, modifiers));
+    return taken(console::pcKeyFor(HostKey::controlKey(control->key, modifiers)));
   }
   if (const NamedKey* named = find(kNamedKeys, e.key)) {
-    return taken(console::keyStringFor(named->id, modifiers));
+    return taken(console::pcKeyFor(HostKey::named(named->id, modifiers)));
   }
   if (e.key == "PrintScreen" && ctrl && !alt) return taken(KeyString::extended(0x72));
   if (!cp) return leftToTheBrowser();  // media, browser and system keys, F13 and beyond
 
-  if (!ctrl && !alt) return taken(console::characterKey(*cp));
   // Ctrl goes by the character typed where it is a Latin letter or a sign, Alt by the physical
   // key; a layout that types other letters falls back to the key's place.
   char32_t c = *cp;
   const char32_t physical = physicalCharacter(e.code);
-  if (alt || (!isAsciiLetter(c) && c >= 0x80)) c = physical != 0 ? physical : c;
-  return taken(console::characterKeyWith(c, modifiers));
+  if ((ctrl || alt) && (alt || (!isAsciiLetter(c) && c >= 0x80))) c = physical != 0 ? physical : c;
+  return taken(console::pcKeyFor(HostKey::typed(c, modifiers)));
 }
 
 KeyString BrowserKeys::keyUp(const KeyEvent& e) {
