@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/cp437.h"
-#include "protocol/eight_bit_glyphs.h"
+#include <type_traits>
+#include <variant>
+
+#include "protocol/sequences.h"
 
 namespace nightjar::protocol {
 
@@ -15,12 +17,7 @@ namespace {
 // The PC numbers its colours blue-green-red, ANSI red-green-blue.
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void appendNumber(int n, std::string& out) {
-  char digits[12];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-  (void)ec;
-  out.append(digits, end);
-}
+using sequences::appendNumber;
 
 bool isBlank(const console::Cell& c) {
   return c.ch == ' ';
@@ -33,40 +30,6 @@ constexpr console::Cell kErasedToDefault{' ', console::kLightGrey, 0xFF};
 // Whether the terminal already shows what the model wants in a cell.
 bool showsAlready(const console::Cell& want, const console::Cell& have) {
   return console::looksAlike(want, have) && want.bg == have.bg;
-}
-
-constexpr char kShiftOut = 0x0E;  // SO: G1 into use
-constexpr char kShiftIn = 0x0F;   // SI: G0 into use
-
-int digits(int n) {
-  return n >= 10 ? 2 : 1;  // rows and columns never reach 100
-}
-
-// ESC [ n final, with the count left out when it is 1.
-void appendCountSequence(int n, char final, std::string& out) {
-  out += "\x1b[";
-  if (n != 1) appendNumber(n, out);
-  out += final;
-}
-
-std::size_t countSequenceCost(int n) {
-  return n == 1 ? 3 : static_cast<std::size_t>(3 + digits(n));
-}
-
-std::size_t cupCost(int row, int column) {
-  // ESC [ row ; column H, with the column left out when it is 1 and the row too at the top left.
-  if (row == 1 && column == 1) return 3;
-  return static_cast<std::size_t>(3 + digits(row) + (column > 1 ? 1 + digits(column) : 0));
-}
-
-void appendCup(int row, int column, std::string& out) {
-  out += "\x1b[";
-  if (row != 1 || column != 1) appendNumber(row, out);
-  if (column != 1) {
-    out += ';';
-    appendNumber(column, out);
-  }
-  out += 'H';
 }
 
 }  // namespace
@@ -85,7 +48,7 @@ std::string FrameEncoder::beginSequence() {
 std::string FrameEncoder::startQuery(bool probeUtf8) {
   std::string out = "\x1b[?u\x1b[>c";
   if (probeUtf8) {
-    appendCup(kProbeRow, 1, out);
+    sequences::Cup{kProbeRow, 1}.appendTo(out);
     out += "\xc2\xb7\x1b[6n";  // U+00B7, then where the cursor is
   }
   out += "\x1b[c";
@@ -94,7 +57,7 @@ std::string FrameEncoder::startQuery(bool probeUtf8) {
 
 void FrameEncoder::encodeNotice(std::span<const std::string> lines, int rows, int columns,
                                 std::string& out) {
-  if (terminal_.eightBit) out += kShiftIn;  // the DEC graphics may be shifted in
+  out += glyphs_.plainTextBytes();  // the DEC graphics may be shifted in
   out += "\x1b[0;40;37m\x1b[H";
   const int shown = std::min<int>(static_cast<int>(lines.size()), rows);
   const int top = std::max(1, (rows - shown) / 2 + 1);
@@ -106,7 +69,7 @@ void FrameEncoder::encodeNotice(std::span<const std::string> lines, int rows, in
   if (!terminal_.erasesToDefaultBackground) {
     out += "\x1b[2J";
     for (int i = 0; i < shown; ++i) {
-      appendCup(top + i, column(i), out);
+      sequences::Cup{top + i, column(i)}.appendTo(out);
       out.append(lines[static_cast<std::size_t>(i)], 0, static_cast<std::size_t>(width(i)));
     }
   } else {
@@ -134,7 +97,7 @@ std::string FrameEncoder::clearingEndSequence() const {
 
 std::string FrameEncoder::endSequence(console::Cursor cursor) const {
   std::string out = "\x1b[0m";
-  if (terminal_.eightBit) out += kShiftIn;
+  out += glyphs_.plainTextBytes();
   out += "\x1b[?7h\x1b[";
   appendNumber(cursor.row, out);
   out += ';';
@@ -164,142 +127,107 @@ void FrameEncoder::setColour(console::Colour fg, std::string& out) {
   colour_ = fg;
 }
 
+std::size_t FrameEncoder::MovePlan::cost() const {
+  const std::size_t alongBytes = std::visit(
+      [](const auto& move) -> std::size_t {
+        using Move = std::decay_t<decltype(move)>;
+        if constexpr (std::is_same_v<Move, std::monostate>) {
+          return 0;
+        } else if constexpr (std::is_same_v<Move, Rewrite>) {
+          return move.bytes;
+        } else {
+          return move.size();
+        }
+      },
+      along);
+  return (lead ? lead->size() : 0) + alongBytes;
+}
+
+std::optional<FrameEncoder::Rewrite> FrameEncoder::rewrite(int from, int column,
+                                                           const console::Cell* wanted,
+                                                           std::size_t within) const {
+  // Blanks show in any colour, but only once the black background is known to be in force.
+  if (!colour_) return std::nullopt;
+  const console::Cell& target = wanted[column - 1];
+  bool inForce = true;
+  bool inTarget = !isBlank(target);
+  std::size_t bytes = 0;
+  for (int k = from; k < column; ++k) {
+    const console::Cell& cell = wanted[k - 1];
+    bytes += glyphs_.glyphBytes(cell.ch);
+    if (bytes >= within || !glyphs_.showsWithoutShift(cell.ch)) return std::nullopt;
+    if (isBlank(cell)) continue;
+    inForce = inForce && cell.fg == colour_;
+    inTarget = inTarget && cell.fg == target.fg;
+    if (!inForce && !inTarget) return std::nullopt;
+  }
+  return Rewrite{from, inForce ? std::nullopt : std::optional(target.fg), bytes};
+}
+
+void FrameEncoder::planAlongRow(std::optional<sequences::LineStart> lead, int from, int column,
+                                const console::Cell* wanted, MovePlan& best) const {
+  const auto keep = [&best](const MovePlan& plan) {
+    if (plan.cost() < best.cost()) best = plan;
+  };
+  if (from == column) {
+    keep({lead, std::monostate{}});
+    return;
+  }
+  keep({lead, sequences::Cha{column}});
+  if (column < from) return;
+  keep({lead, sequences::Cuf{column - from}});
+  const std::size_t leadBytes = lead ? lead->size() : 0;
+  if (best.cost() <= leadBytes) return;
+  if (const auto again = rewrite(from, column, wanted, best.cost() - leadBytes)) {
+    keep({lead, *again});
+  }
+}
+
 FrameEncoder::MovePlan FrameEncoder::planMove(Place fromRow, Place fromColumn, int row, int column,
                                               const console::Cell* wanted) const {
-  MovePlan best;
-  best.cost = cupCost(row, column);
-  if (fromRow.is(row) && fromColumn.is(column))
-    return MovePlan{-1, MovePlan::Along::kNone, 0, std::nullopt, 0};
+  if (fromRow.is(row) && fromColumn.is(column)) return {};
+  MovePlan best{std::nullopt, sequences::Cup{row, column}};
   // The column the cursor is known to be in on the target row, if any.
   const std::optional<int> knownColumn = fromRow.is(row) ? fromColumn.known() : std::nullopt;
-  auto consider = [&](int lineFeeds, MovePlan::Along along, int from,
-                      std::optional<console::Colour> colour, std::size_t cost) {
-    if (cost < best.cost) best = MovePlan{lineFeeds, along, from, colour, cost};
-  };
-  // Writing the cells in between again moves the cursor as well, when they all show in one
-  // colour: the colour in force, or the one the target cell is about to set anyway. Blanks show
-  // in any colour, but only once the black background is known to be in force.
-  const console::Cell& target = wanted[column - 1];
-  const bool targetSetsColour = !isBlank(target);
-  if (knownColumn && *knownColumn == column - 1 && colour_) {
+  if (knownColumn && *knownColumn == column - 1) {
     // One cell to step over, the gap between two words: written again it costs at most the
     // three bytes of the shortest move, ESC [ C.
-    const console::Cell& cell = wanted[*knownColumn - 1];
-    const bool inForce = isBlank(cell) || cell.fg == colour_;
-    if ((inForce || (targetSetsColour && cell.fg == target.fg)) && showsInShiftInForce(cell)) {
-      return MovePlan{-1, MovePlan::Along::kRewrite, *knownColumn,
-                      inForce ? std::nullopt : std::optional(target.fg), glyphBytes(cell)};
+    if (const auto again = rewrite(*knownColumn, column, wanted, SIZE_MAX)) {
+      return {std::nullopt, *again};
     }
   }
-  // From column `from` of the target row, after `lead` bytes of CR and LFs.
-  auto alongRow = [&](int lineFeeds, int from) {
-    const std::size_t lead = lineFeeds < 0 ? 0 : 1 + static_cast<std::size_t>(lineFeeds);
-    if (from == column) {
-      consider(lineFeeds, MovePlan::Along::kNone, from, std::nullopt, lead);
-      return;
-    }
-    consider(lineFeeds, MovePlan::Along::kCha, from, std::nullopt,
-             lead + countSequenceCost(column));
-    if (column < from) return;
-    consider(lineFeeds, MovePlan::Along::kCuf, from, std::nullopt,
-             lead + countSequenceCost(column - from));
-    if (!colour_) return;
-    std::size_t bytes = lead;
-    bool inForce = true;
-    bool inTarget = targetSetsColour;
-    bool inShift = true;
-    for (int k = from; k < column && bytes < best.cost && (inForce || inTarget) && inShift; ++k) {
-      const console::Cell& cell = wanted[k - 1];
-      bytes += glyphBytes(cell);
-      inShift = showsInShiftInForce(cell);
-      if (isBlank(cell)) continue;
-      inForce = inForce && cell.fg == colour_;
-      inTarget = inTarget && cell.fg == target.fg;
-    }
-    if ((inForce || inTarget) && inShift) {
-      consider(lineFeeds, MovePlan::Along::kRewrite, from,
-               inForce ? std::nullopt : std::optional(target.fg), bytes);
-    }
-  };
   if (fromRow.is(row)) {
-    if (knownColumn) alongRow(-1, *knownColumn);
-    alongRow(0, 1);
+    if (knownColumn) planAlongRow(std::nullopt, *knownColumn, column, wanted, best);
+    planAlongRow(sequences::LineStart{0}, 1, column, wanted, best);
   } else if (const std::optional<int> above = fromRow.known(); above && row > *above) {
-    // CR first, so that each LF goes straight down even where the output is replayed through a
-    // terminal that turns LF into CR LF.
-    alongRow(row - *above, 1);
+    // CR first, then LFs straight down.
+    planAlongRow(sequences::LineStart{row - *above}, 1, column, wanted, best);
   }
   return best;
 }
 
 void FrameEncoder::jumpCursor(int row, int column, const console::Cell* wanted, std::string& out) {
   const MovePlan plan = planMove(row_, column_, row, column, wanted);
-  if (plan.lineFeeds >= 0) {
-    out += '\r';
-    out.append(static_cast<std::size_t>(plan.lineFeeds), '\n');
-  }
+  if (plan.lead) plan.lead->appendTo(out);
   row_ = Place(row);
-  switch (plan.along) {
-    case MovePlan::Along::kNone:
-      break;
-    case MovePlan::Along::kCup:
-      appendCup(row, column, out);
-      break;
-    case MovePlan::Along::kCha:
-      appendCountSequence(column, 'G', out);
-      break;
-    case MovePlan::Along::kCuf:
-      appendCountSequence(column - plan.from, 'C', out);
-      break;
-    case MovePlan::Along::kRewrite:
-      if (plan.colour) setColour(*plan.colour, out);
-      for (int k = plan.from; k < column; ++k) putCell(row, k, wanted[k - 1], out);
-      break;
-  }
+  std::visit(
+      [&](const auto& move) {
+        using Move = std::decay_t<decltype(move)>;
+        if constexpr (std::is_same_v<Move, Rewrite>) {
+          if (move.colour) setColour(*move.colour, out);
+          for (int k = move.from; k < column; ++k) putCell(row, k, wanted[k - 1], out);
+        } else if constexpr (!std::is_same_v<Move, std::monostate>) {
+          move.appendTo(out);
+        }
+      },
+      plan.along);
   column_ = Place(column);
-}
-
-std::size_t FrameEncoder::glyphBytes(const console::Cell& cell) const {
-  return terminal_.eightBit ? 1 : console::kCp437Utf8[cell.ch].size;
-}
-
-bool FrameEncoder::showsInShiftInForce(const console::Cell& cell) const {
-  if (!terminal_.eightBit) return true;
-  switch (kCp437EightBit[cell.ch].set) {
-    case EightBitGlyph::Set::kEither:
-      return true;
-    case EightBitGlyph::Set::kText:
-      return shift_ == Shift::kIn;
-    case EightBitGlyph::Set::kGraphics:
-      return shift_ == Shift::kOut;
-  }
-  return false;
-}
-
-void FrameEncoder::putGlyph(std::uint8_t ch, std::string& out) {
-  if (!terminal_.eightBit) {
-    out += console::kCp437Utf8[ch].view();
-    return;
-  }
-  const EightBitGlyph glyph = kCp437EightBit[ch];
-  if (glyph.set == EightBitGlyph::Set::kGraphics) {
-    if (!graphicsInG1_) {
-      out += "\x1b)0";  // G1: the DEC special graphics
-      graphicsInG1_ = true;
-    }
-    if (shift_ != Shift::kOut) out += kShiftOut;
-    shift_ = Shift::kOut;
-  } else if (glyph.set == EightBitGlyph::Set::kText) {
-    if (shift_ != Shift::kIn) out += kShiftIn;
-    shift_ = Shift::kIn;
-  }
-  out += static_cast<char>(glyph.byte);
 }
 
 void FrameEncoder::putCell(int row, int column, const console::Cell& cell, std::string& out) {
   // A blank is drawn in whatever colour is in force: only its black background shows.
   if (!isBlank(cell) || !colour_) setColour(cell.fg, out);
-  putGlyph(cell.ch, out);
+  glyphs_.put(cell.ch, out);
   shown_[static_cast<std::size_t>((row - 1) * console::kColumns + (column - 1))] = cell;
   // Wrapping is off, so the row stays; but after the last column terminals disagree about
   // whether the cursor is then in that column or just past it: never rely on the column.
@@ -331,23 +259,23 @@ int FrameEncoder::blankStretch(const console::TextScreen& screen, int row, int c
   const Place afterSpaces = last == console::kColumns ? Place() : Place(last + 1);
   const std::size_t spaces =
       static_cast<std::size_t>(count) +
-      (next != 0 ? planMove(Place(row), afterSpaces, row, next, want).cost : 0);
-  std::size_t erase = 3;  // ESC [ K
+      (next != 0 ? planMove(Place(row), afterSpaces, row, next, want).cost() : 0);
+  std::size_t erase = sequences::El::size();
   if (terminal_.erasesToDefaultBackground) {
     erase = SIZE_MAX;  // an erase would leave its cells in the terminal's default background
   } else if (end <= console::kColumns) {
-    erase = countSequenceCost(count) +
-            (next != 0 ? planMove(Place(row), Place(column), row, next, want).cost : 0);
+    erase = sequences::Ech{count}.size() +
+            (next != 0 ? planMove(Place(row), Place(column), row, next, want).cost() : 0);
   }
   if (erase >= spaces) {
     for (int k = column; k <= last; ++k) putCell(row, k, want[k - 1], out);
     return last + 1;
   }
   if (end > console::kColumns) {
-    out += "\x1b[K";
+    sequences::El::appendTo(out);
     last = console::kColumns;
   } else {
-    appendCountSequence(count, 'X', out);
+    sequences::Ech{count}.appendTo(out);
   }
   for (int k = column; k <= last; ++k) have[k - 1] = want[k - 1];
   return last + 1;

@@ -6,8 +6,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "console/text_screen.h"
+#include "protocol/character_set.h"
+#include "protocol/sequences.h"
 
 namespace nightjar::protocol {
 
@@ -71,6 +74,8 @@ class FrameEncoder {
   // From now on encodes for this terminal; the next frame starts from a cleared display.
   void setTerminal(Terminal terminal) {
     terminal_ = terminal;
+    glyphs_ =
+        CharacterSet(terminal.eightBit ? CharacterSet::Kind::EightBit : CharacterSet::Kind::Utf8);
     invalidate();
   }
   [[nodiscard]] Terminal terminal() const { return terminal_; }
@@ -89,8 +94,7 @@ class FrameEncoder {
     row_ = {};
     column_ = {};
     colour_ = std::nullopt;
-    shift_ = Shift::kUnknown;
-    graphicsInG1_ = false;
+    glyphs_.forget();
   }
 
   // Appends, in place of the screen, what a window of `rows` x `columns` too small for it shows:
@@ -125,29 +129,36 @@ class FrameEncoder {
     std::optional<int> n_;
   };
 
+  // Writing the cells from `from` up to the target again, which moves the cursor too: in the
+  // colour in force, or first in `colour`, the one the target is about to set anyway.
+  struct Rewrite {
+    int from = 0;
+    std::optional<console::Colour> colour;
+    std::size_t bytes = 0;  // the cells' glyphs
+  };
   // The cheapest way from one cursor position to a cell of the model's row `wanted`: first CR,
-  // or CR and LFs down to the row (or nothing), then along the row.
+  // or CR and LFs down to the row (or nothing), then along the row. Its cost is its sequences'
+  // own sizes.
   struct MovePlan {
-    enum class Along : std::uint8_t { kNone, kCup, kCha, kCuf, kRewrite };
-    int lineFeeds = -1;  // -1: no CR; otherwise CR and this many LFs
-    Along along = Along::kCup;
-    int from = 0;  // the column the move along the row starts from
-    std::optional<console::Colour>
-        colour;  // a rewrite's colour, set first (none: the one in force)
-    std::size_t cost = 0;
+    std::optional<sequences::LineStart> lead;
+    std::variant<std::monostate, sequences::Cup, sequences::Cha, sequences::Cuf, Rewrite> along;
+    [[nodiscard]] std::size_t cost() const;
   };
   [[nodiscard]] MovePlan planMove(Place fromRow, Place fromColumn, int row, int column,
                                   const console::Cell* wanted) const;
+  // The moves along the target row from column `from`, after `lead` (if any), into `best`.
+  void planAlongRow(std::optional<sequences::LineStart> lead, int from, int column,
+                    const console::Cell* wanted, MovePlan& best) const;
+  // The cells from `from` up to `column` written again, if they can be: all in one colour, the
+  // one in force or the target's, and each in the set shifted in now.
+  [[nodiscard]] std::optional<Rewrite> rewrite(int from, int column, const console::Cell* wanted,
+                                               std::size_t within) const;
   // Inline for the usual case, the next cell of a run, where the cursor already is.
   void moveCursor(int row, int column, const console::Cell* wanted, std::string& out) {
     if (!row_.is(row) || !column_.is(column)) jumpCursor(row, column, wanted, out);
   }
   void jumpCursor(int row, int column, const console::Cell* wanted, std::string& out);
   void setColour(console::Colour fg, std::string& out);
-  // The bytes a glyph costs, and whether it shows without a shift between G0 and G1.
-  [[nodiscard]] std::size_t glyphBytes(const console::Cell& cell) const;
-  [[nodiscard]] bool showsInShiftInForce(const console::Cell& cell) const;
-  void putGlyph(std::uint8_t ch, std::string& out);
   // Writes the cell at `row`, `column`, where the cursor is, and steps the cursor past it.
   void putCell(int row, int column, const console::Cell& cell, std::string& out);
   int blankStretch(const console::TextScreen& screen, int row, int column, std::string& out);
@@ -163,10 +174,7 @@ class FrameEncoder {
   Place column_;
   std::optional<console::Colour> colour_;  // none: the terminal's attributes are unknown
   Terminal terminal_;
-  // On an 8-bit terminal: which set is shifted in, and whether G1 holds the DEC graphics.
-  enum class Shift : std::uint8_t { kUnknown, kIn, kOut };
-  Shift shift_ = Shift::kUnknown;
-  bool graphicsInG1_ = false;
+  CharacterSet glyphs_;  // how glyphs go out to this terminal, and its shifts
 };
 
 // Appends the SGR parameters of a PC colour (0-15, +16 blinking) on a black background.
