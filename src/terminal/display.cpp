@@ -36,7 +36,7 @@ void Display::present() {
   if (tooSmall()) {
     drawSizeNotice();
   } else if (showingNotice_ || screen_.generation() != presented_) {
-    showingNotice_ = false;
+    setShowingNotice(false);
     encoder_.encode(screen_, frame_, shownRows());
     presented_ = screen_.generation();
   }
@@ -74,27 +74,27 @@ void Display::cursorPositionReported(int row, int column) {
 
 void Display::encodeFor(protocol::FrameEncoder::Terminal terminal) {
   encoder_.setTerminal(terminal);
+  refreshCrashCopy();
   // What is on the screen went out for another terminal: all of it is drawn again, at the next
   // frame, and a crash now leaves this terminal's own bytes.
   redrawAll();
 }
 
+std::string Display::handBackBytes(console::Cursor cursor) const {
+  std::string out;
+  if (kittyPushed_) out += protocol::FrameEncoder::kKittyPop;
+  if (showingNotice_) return out + encoder_.clearingEndSequence();  // too small for the screen
+  // The model's cursor is in the text area at every wait and after the closing screen; were it
+  // ever on row 25, a 24-row window has no such row to put it on.
+  cursor.row = std::min(cursor.row, shownRows());
+  return out + encoder_.endSequence(cursor);
+}
+
 void Display::handBack() {
   if (begun_) {
-    std::string out;
-    if (kittyPushed_) out += protocol::FrameEncoder::kKittyPop;
-    if (showingNotice_) {
-      out += encoder_.clearingEndSequence();  // the window is too small for the screen
-    } else {
-      // The model's cursor is in the text area at every wait and after the closing screen; were
-      // it ever on row 25, a 24-row window has no such row to put it on.
-      console::Cursor cursor = screen_.cursor();
-      cursor.row = std::min(cursor.row, shownRows());
-      out += encoder_.endSequence(cursor);
-    }
+    const std::string out = handBackBytes(screen_.cursor());
     begun_ = false;
-    kittyPushed_ = false;
-    setCrashRestore();
+    setKittyPushed(false);
     try {
       host_.writeAll(out);
     } catch (const std::exception&) {
@@ -115,7 +115,7 @@ void Display::reclaim() {
   if (kittyPushed_) {
     // Our level may have survived or been reset away: pop whatever is there (a pop on an
     // empty stack does nothing), so after the next push exactly one level is ours.
-    kittyPushed_ = false;
+    setKittyPushed(false);
     frame_.clear();
     frame_ += protocol::FrameEncoder::kKittyPop;
     host_.writeAll(frame_);
@@ -131,36 +131,42 @@ void Display::redrawAll() {
   refreshSize();
   encoder_.invalidate();
   presented_ = ~std::uint64_t{0};
-  showingNotice_ = false;
+  setShowingNotice(false);
 }
 
 void Display::pushKitty() {
   frame_ += protocol::FrameEncoder::kKittyPush;
-  kittyPushed_ = true;
-  setCrashRestore();
+  setKittyPushed(true);
 }
 
-void Display::setCrashRestore() {
-  // What a crash leaves: the kitty level popped, attributes reset, wrapping on, and the cursor
-  // shown at the start of the last screen row the window has (row 25, or row 24 in a 24-row
-  // window, where the reader leaves that row blank at every wait): a placement below the last
-  // row would be clamped there anyway, and nothing here may scroll.
-  std::string crash;
-  if (kittyPushed_) crash += protocol::FrameEncoder::kKittyPop;
-  crash += encoder_.endSequence(console::Cursor{shownRows(), 1});
-  signals::setCrashRestoreBytes(crash);
+void Display::setKittyPushed(bool pushed) {
+  kittyPushed_ = pushed;
+  refreshCrashCopy();
+}
+
+void Display::setShowingNotice(bool showing) {
+  showingNotice_ = showing;
+  refreshCrashCopy();
+}
+
+void Display::refreshCrashCopy() {
+  // What a crash leaves is the hand-back, with the cursor shown at the start of the last screen
+  // row the window has (row 25, or row 24 in a 24-row window, where the reader leaves that row
+  // blank at every wait): a placement below the last row would be clamped there anyway, and
+  // nothing here may scroll.
+  signals::setCrashRestoreBytes(handBackBytes(console::Cursor{shownRows(), 1}));
 }
 
 void Display::refreshSize() {
   if (const auto size = host_.windowSize()) size_ = *size;
-  setCrashRestore();
+  refreshCrashCopy();
 }
 
 void Display::drawSizeNotice() {
   if (showingNotice_ && noticeSize_.rows == size_.rows && noticeSize_.columns == size_.columns) {
     return;
   }
-  showingNotice_ = true;
+  setShowingNotice(true);
   noticeSize_ = size_;
   const std::array<std::string, 2> lines = {
       "Please make this window at least 80x24.",

@@ -60,7 +60,15 @@ class Display {
   void encodeFor(protocol::FrameEncoder::Terminal terminal);
 
   void pushKitty();
-  void setCrashRestore();
+
+  // The bytes that hand the display back, the one place they are made: the kitty level popped,
+  // attributes reset, wrapping on, the cursor shown at `cursor` (or, with the size notice up, the
+  // window cleared in the terminal's own colours). The crash handler's copy is made from them
+  // whenever what they depend on changes, through the setters below.
+  [[nodiscard]] std::string handBackBytes(console::Cursor cursor) const;
+  void refreshCrashCopy();
+  void setKittyPushed(bool pushed);
+  void setShowingNotice(bool showing);
 
   void refreshSize();
   // Every cell the reader ever shows lies in the text area, rows 1 to 24: row 25 is never
