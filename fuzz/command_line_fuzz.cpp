@@ -130,12 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What follows an argument it cannot take, or an option short of its argument, is never read.
   static const std::vector<std::string_view> kMore = {"--help", "-c"};
   const Command extended = parseCommandLine(joined(args, kMore));
-  // -c takes the next argument, whatever it is, and nothing else changes.
+  // -c takes the next argument, whatever it is, and nothing else changes but that a reading is
+  // then a login shell's.
   if (!args.empty()) {
     const std::vector<std::string_view> rest(args.begin() + 1, args.end());
-    if (!sameCommand(parseCommandLine(joined({"-c"}, args)), parseCommandLine(rest))) {
-      fail("-c changed what the rest mean", args);
+    Command withC = parseCommandLine(joined({"-c"}, args));
+    const Command plain = parseCommandLine(rest);
+    if (withC.action == Action::LoginShell && plain.action == Action::Read) {
+      withC.action = Action::Read;
     }
+    if (!sameCommand(withC, plain)) fail("-c changed what the rest mean", args);
   }
 
   switch (command.action) {

@@ -20,7 +20,9 @@ using nightjar::protocol::KeyDecoder;
 
 namespace {
 
-void check(const KeyDecoder& decoder, const KeyDecoder::Result& r, std::int64_t now) {
+// While more is waiting a prefix never settles, so its deadline may already have passed.
+void check(const KeyDecoder& decoder, const KeyDecoder::Result& r, std::int64_t now,
+           bool moreWaiting = false) {
   if (decoder.bufferedBytes() > KeyDecoder::kCapacity) std::abort();
   switch (r.status) {
     case KeyDecoder::Status::Key: {
@@ -33,7 +35,8 @@ void check(const KeyDecoder& decoder, const KeyDecoder::Result& r, std::int64_t 
       break;
     case KeyDecoder::Status::Pending: {
       const auto deadline = decoder.deadline();
-      if (!deadline || *deadline <= now || !decoder.hasBufferedInput()) std::abort();
+      if (!deadline || (*deadline <= now && !moreWaiting) || !decoder.hasBufferedInput())
+        std::abort();
       break;
     }
     case KeyDecoder::Status::Empty:
@@ -48,18 +51,18 @@ void feedRecord(KeyDecoder& decoder, std::string_view bytes, std::int64_t now, b
     while (!bytes.empty()) {
       const std::size_t taken = decoder.feed(bytes, now);
       bytes.remove_prefix(taken);
-      if (taken == 0) check(decoder, decoder.next(now, true), now);  // makes room
+      if (taken == 0) check(decoder, decoder.next(now, true), now, true);  // makes room
     }
     return;
   }
   for (const char byte : bytes) {
     for (;;) {
       const KeyDecoder::Result r = decoder.next(now, true);
-      check(decoder, r, now);
+      check(decoder, r, now, true);
       if (!r.took()) break;
     }
     if (decoder.feed({&byte, 1}, now) != 1) std::abort();
-    if (decoder.bufferedBytes() > KeyDecoder::kMaxSequence) std::abort();
+    if (decoder.bufferedBytes() > KeyDecoder::kMostHeld) std::abort();
   }
 }
 

@@ -23,9 +23,12 @@ class KeyDecoder {
   static constexpr std::int64_t kPrefixTimeoutMs = 25;
   // The longest escape sequence held whole; the rest of a longer one is skipped as it arrives.
   static constexpr std::size_t kMaxSequence = 64;
+  // The most bytes a caller that feeds only as it asks for keys ever finds held: the longest
+  // sequence held whole, with rxvt's ESC for Alt before it. Bytes that long always make up a
+  // keystroke.
+  static constexpr std::size_t kMostHeld = kMaxSequence + 1;
   // The most bytes the decoder ever holds, whatever arrives: it has no other storage, and
-  // nothing in it grows. A caller that feeds only as it asks for keys never holds more than
-  // kMaxSequence: bytes that long always make up a keystroke.
+  // nothing in it grows.
   static constexpr std::size_t kCapacity = 2 * kMaxSequence;
 
   // The terminal's answers to the host's queries, as values.

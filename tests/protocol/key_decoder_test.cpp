@@ -345,7 +345,7 @@ TEST_P(KeyDecoderEndless, NeverHoldsMoreThanOneSequence) {
     ASSERT_EQ(d.feed(unit.substr(i % unit.size(), 1), 0), 1u) << "at byte " << i;
     most = std::max(most, d.bufferedBytes());
   }
-  EXPECT_LE(most, KeyDecoder::kMaxSequence);
+  EXPECT_LE(most, KeyDecoder::kMostHeld);
   // And once the wait runs out, all of it has been decoded.
   std::vector<KeyString> rest;
   drain(d, kWait, rest);
