@@ -12,12 +12,34 @@ constexpr char kShiftIn = 0x0F;   // SI: G0 into use
 
 }  // namespace
 
+std::uint8_t cp437Byte(std::uint8_t ch) {
+  switch (ch) {
+    case 0x00:
+      return ' ';  // the PC shows NUL as a blank; a client drops it and the cursor stays
+    case 0x05:
+      return 0x06;  // club: spade
+    case 0x07:
+      return 0xF9;  // bullet: the middle dot
+    case 0x08:
+    case 0x0A:
+      return 0xDB;  // inverse bullet, inverse circle: a full block
+    case 0x09:
+      return 'o';  // circle
+    case 0x0D:
+      return 0x0E;  // quaver: the beamed pair
+    case 0x1B:
+      return 0x11;  // left arrow: the left-pointing triangle
+    default:
+      return ch;
+  }
+}
+
 std::size_t CharacterSet::glyphBytes(std::uint8_t ch) const {
-  return kind_ == Kind::EightBit ? 1 : console::kCp437Utf8[ch].size;
+  return kind_ == Kind::Utf8 ? console::kCp437Utf8[ch].size : 1;
 }
 
 bool CharacterSet::showsWithoutShift(std::uint8_t ch) const {
-  if (kind_ == Kind::Utf8) return true;
+  if (kind_ != Kind::EightBit) return true;
   switch (kCp437EightBit[ch].set) {
     case EightBitGlyph::Set::kEither:
       return true;
@@ -32,6 +54,10 @@ bool CharacterSet::showsWithoutShift(std::uint8_t ch) const {
 void CharacterSet::put(std::uint8_t ch, std::string& out) {
   if (kind_ == Kind::Utf8) {
     out += console::kCp437Utf8[ch].view();
+    return;
+  }
+  if (kind_ == Kind::Cp437) {
+    out += static_cast<char>(cp437Byte(ch));
     return;
   }
   const EightBitGlyph glyph = kCp437EightBit[ch];

@@ -18,6 +18,10 @@ class CharacterSet {
     // DEC special graphics (eight_bit_glyphs.h): the graphics in G1, shifted in with SO and out
     // with SI, once ESC ) 0 has put them there.
     EightBit,
+    // Code page 437 itself, one byte a glyph, for the clients BBS callers use (SyncTERM, Qodem,
+    // PuTTY set to CP437), which draw each byte from the PC's font. The few glyphs whose codes
+    // such a client takes as controls go out as the nearest other glyph (cp437Byte).
+    Cp437,
   };
 
   explicit CharacterSet(Kind kind = Kind::Utf8) : kind_(kind) {}
@@ -42,5 +46,10 @@ class CharacterSet {
   Shift shift_ = Shift::kUnknown;
   bool graphicsInG1_ = false;
 };
+
+// The byte a CP437 client is sent for a glyph: the glyph's own code, but for the codes such a
+// client acts on rather than draws (NUL, ENQ, BEL, BS, HT, LF, CR, ESC), which go out as the
+// nearest glyph that is not one of them.
+std::uint8_t cp437Byte(std::uint8_t ch);
 
 }  // namespace nightjar::protocol

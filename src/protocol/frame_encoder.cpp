@@ -49,7 +49,7 @@ std::string FrameEncoder::startQuery(bool probeUtf8) {
   std::string out = "\x1b[?u\x1b[>c";
   if (probeUtf8) {
     sequences::Cup{kProbeRow, 1}.appendTo(out);
-    out += "\xc2\xb7\x1b[6n";  // U+00B7, then where the cursor is
+    out += "\x0e\x0f\xc2\xb7\x1b[6n";  // SO SI and U+00B7, then where the cursor is
   }
   out += "\x1b[c";
   return out;
@@ -108,6 +108,10 @@ std::string FrameEncoder::endSequence(console::Cursor cursor) const {
 
 void FrameEncoder::setColour(console::Colour fg, std::string& out) {
   if (colour_ == fg) return;
+  if (terminal_.cp437) {
+    setBbsColour(fg, out);
+    return;
+  }
   out += "\x1b[";
   const bool blink = (fg & console::kBlinkBit) != 0;
   if (!colour_) {
@@ -173,7 +177,7 @@ void FrameEncoder::planAlongRow(std::optional<sequences::LineStart> lead, int fr
     keep({lead, std::monostate{}});
     return;
   }
-  keep({lead, sequences::Cha{column}});
+  if (!terminal_.cp437) keep({lead, sequences::Cha{column}});  // ANSI.SYS has no CHA
   if (column < from) return;
   keep({lead, sequences::Cuf{column - from}});
   const std::size_t leadBytes = lead ? lead->size() : 0;
@@ -181,6 +185,29 @@ void FrameEncoder::planAlongRow(std::optional<sequences::LineStart> lead, int fr
   if (const auto again = rewrite(from, column, wanted, best.cost() - leadBytes)) {
     keep({lead, *again});
   }
+}
+
+void FrameEncoder::setBbsColour(console::Colour fg, std::string& out) {
+  // ANSI-BBS has no SGR 22 or 25: bright is bold (1) with 30-37, and turning bold or blinking
+  // off takes a reset, after which the black background is set again.
+  const bool bright = (fg & 8) != 0;
+  const bool blink = (fg & console::kBlinkBit) != 0;
+  const bool reset = !colour_ || (((*colour_ & 8) != 0) && !bright) ||
+                     (((*colour_ & console::kBlinkBit) != 0) && !blink);
+  const bool wasBright = !reset && (*colour_ & 8) != 0;
+  const bool wasBlink = !reset && (*colour_ & console::kBlinkBit) != 0;
+  const bool sameBase = !reset && (*colour_ & 7) == (fg & 7);
+  out += "\x1b[";
+  if (reset) out += "0;40;";
+  if (bright && !wasBright) out += "1;";
+  if (blink && !wasBlink) out += "5;";
+  if (sameBase) {
+    out.back() = 'm';  // only bold or blink came on
+  } else {
+    appendNumber(30 + kAnsiOfPc[static_cast<std::size_t>(fg & 7)], out);
+    out += 'm';
+  }
+  colour_ = fg;
 }
 
 FrameEncoder::MovePlan FrameEncoder::planMove(Place fromRow, Place fromColumn, int row, int column,
@@ -230,8 +257,10 @@ void FrameEncoder::putCell(int row, int column, const console::Cell& cell, std::
   glyphs_.put(cell.ch, out);
   shown_[static_cast<std::size_t>((row - 1) * console::kColumns + (column - 1))] = cell;
   // Wrapping is off, so the row stays; but after the last column terminals disagree about
-  // whether the cursor is then in that column or just past it: never rely on the column.
+  // whether the cursor is then in that column or just past it: never rely on the column. A BBS
+  // client wraps at once, whatever DECAWM says, to the next row: never rely on the row either.
   column_ = column == console::kColumns ? Place() : Place(column + 1);
+  if (column == console::kColumns && terminal_.cp437) row_ = Place();
 }
 
 // Cells from `column` that are to be blank, some of them still showing a glyph: spaces, an
@@ -263,6 +292,8 @@ int FrameEncoder::blankStretch(const console::TextScreen& screen, int row, int c
   std::size_t erase = sequences::El::size();
   if (terminal_.erasesToDefaultBackground) {
     erase = SIZE_MAX;  // an erase would leave its cells in the terminal's default background
+  } else if (end <= console::kColumns && terminal_.cp437) {
+    erase = SIZE_MAX;  // ANSI.SYS has no ECH
   } else if (end <= console::kColumns) {
     erase = sequences::Ech{count}.size() +
             (next != 0 ? planMove(Place(row), Place(column), row, next, want).cost() : 0);
@@ -312,6 +343,12 @@ void FrameEncoder::encodeFromBlank(const console::TextScreen& screen, int rows, 
   }
   setColour(first, out);
   out += "\x1b[2J";
+  if (terminal_.cp437) {
+    // ANSI.SYS homes the cursor with the clear, other terminals leave it: it is where neither
+    // says.
+    row_ = Place();
+    column_ = Place();
+  }
   shown_.fill(terminal_.erasesToDefaultBackground
                   ? kErasedToDefault
                   : console::Cell{' ', console::kLightGrey, console::kBlack});

@@ -45,6 +45,13 @@ class FrameEncoder {
     // Latin-1 and the DEC special graphics set (eight_bit_glyphs.h), shifted in with SO and
     // out with SI once G1 holds it.
     bool eightBit = false;
+    // The terminal is a BBS client that draws code page 437 itself and speaks ANSI-BBS, the
+    // sequences of the PC's ANSI.SYS (SyncTERM, Qodem, PuTTY set to CP437): each glyph goes out
+    // as its one byte, with no UTF-8, no DEC graphics and no SO/SI; moves are CUP, CUF and CR LF
+    // only, erases EL and ED; colours SGR 0, 1, 5, 30-37 and 40. Such a client moves to the next
+    // row as soon as the last column is written, and ED 2 homes its cursor: neither leaves a
+    // place the encoder relies on.
+    bool cp437 = false;
     friend bool operator==(const Terminal&, const Terminal&) = default;
   };
 
@@ -57,15 +64,18 @@ class FrameEncoder {
   //
   // - The kitty keyboard protocol's flags (CSI ? u): the terminal speaks it.
   // - The secondary device attributes (CSI > c): GNU screen answers CSI > 83 ; version ; 0 c.
-  // - With `probeUtf8`, where the cursor stands (CSI 6 n) after one character of two UTF-8
-  //   bytes, U+00B7 (C2 B7, neither a C1 control), written at row kProbeRow, column 1: in column
-  //   2 where the terminal decodes UTF-8, in column kProbeColumnIfEightBit where it shows each
-  //   byte as a glyph. Row 2, since a report from row 1 (CSI 1;3R) is also xterm's Alt-F3. The
-  //   first frame clears the display, so it wipes the glyph. A window without a row 2 or the
-  //   room for both bytes could not tell the answer apart: it is not probed.
+  // - With `probeUtf8`, where the cursor stands (CSI 6 n) after SO and SI and one character of
+  //   two UTF-8 bytes, U+00B7 (C2 B7, neither a C1 control), written at row kProbeRow, column 1:
+  //   in column 2 where the terminal decodes UTF-8 and takes SO and SI as shifts, in column
+  //   kProbeColumnIfEightBit where it shows each byte as a glyph, in kProbeColumnIfCp437 where
+  //   SO and SI are glyphs too, as in a BBS client that draws code page 437. Row 2, since a
+  //   report from row 1 (CSI 1;3R) is also xterm's Alt-F3. The first frame clears the display,
+  //   so it wipes the glyphs. A window without a row 2 or the room for four glyphs could not
+  //   tell the answers apart: it is not probed.
   static std::string startQuery(bool probeUtf8);
   static constexpr int kProbeRow = 2;
   static constexpr int kProbeColumnIfEightBit = 3;
+  static constexpr int kProbeColumnIfCp437 = 5;
 
   // The kitty keyboard protocol: a level pushed that disambiguates escape codes, and its pop.
   static constexpr std::string_view kKittyPush = "\x1b[>1u";
@@ -74,8 +84,9 @@ class FrameEncoder {
   // From now on encodes for this terminal; the next frame starts from a cleared display.
   void setTerminal(Terminal terminal) {
     terminal_ = terminal;
-    glyphs_ =
-        CharacterSet(terminal.eightBit ? CharacterSet::Kind::EightBit : CharacterSet::Kind::Utf8);
+    glyphs_ = CharacterSet(terminal.cp437      ? CharacterSet::Kind::Cp437
+                           : terminal.eightBit ? CharacterSet::Kind::EightBit
+                                               : CharacterSet::Kind::Utf8);
     invalidate();
   }
   [[nodiscard]] Terminal terminal() const { return terminal_; }
@@ -159,6 +170,7 @@ class FrameEncoder {
   }
   void jumpCursor(int row, int column, const console::Cell* wanted, std::string& out);
   void setColour(console::Colour fg, std::string& out);
+  void setBbsColour(console::Colour fg, std::string& out);
   // Writes the cell at `row`, `column`, where the cursor is, and steps the cursor past it.
   void putCell(int row, int column, const console::Cell& cell, std::string& out);
   int blankStretch(const console::TextScreen& screen, int row, int column, std::string& out);

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 #include "console/utf8.h"
 #include "protocol/key_table.h"
@@ -303,11 +304,21 @@ KeyDecoder::Result KeyDecoder::next(std::int64_t nowMs, bool moreWaiting) {
         continue;
       }
     }
+    if (std::exchange(afterCr_, false) && in[0] == '\0' &&
+        headArrivedMs() - crArrivedMs_ <= kPrefixTimeoutMs) {
+      // Telnet's CR NUL, a carriage return on its own, is one Enter.
+      consume(1);
+      continue;
+    }
     const bool settle = !moreWaiting && nowMs >= settlesAt(headArrivedMs());
     const Step step = decode(in, settle);
     if (step.kind == Step::Partial) {
       pending_ = true;
       return {Status::Pending, {}, {}};
+    }
+    if (step.kind == Step::Key && step.length == 1 && in[0] == '\r') {
+      afterCr_ = true;
+      crArrivedMs_ = headArrivedMs();
     }
     consume(step.length);
     if (step.kind == Step::Reply) {
@@ -363,6 +374,11 @@ std::size_t KeyDecoder::skipCut(std::string_view in) {
 KeyDecoder::Step KeyDecoder::decode(std::string_view in, bool settle) {
   const std::uint8_t b0 = byteAt(in, 0);
   if (b0 == kEsc) return decodeEscape(in, settle);
+  if (cp437Input_) {
+    // Every byte is a code page 437 code; DEL is the Delete key.
+    if (b0 == 0x7F) return Step::keyed(1, console::pcKeyFor(HostKey::named(KeyId::Delete, 0)));
+    if (b0 >= 0x80) return Step::keyed(1, console::typedCode(b0));
+  }
   if (b0 < 0x80) return Step::keyed(1, plainByte(b0));
   const console::Utf8 u = console::decodeUtf8(in);
   switch (u.kind) {
@@ -394,6 +410,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool settle) {
                          console::pcKeyFor(HostKey::named(*inner.id, inner.modifiers | kAlt)));
     return Step::none(inner.length + 1);
   }
+  if (b1 >= 0x80 && cp437Input_) return Step::none(2);  // Alt with a code page 437 character
   if (b1 >= 0x80) {
     // Alt with a character beyond ASCII: nothing, but the whole character goes with it.
     const console::Utf8 u = console::decodeUtf8(in.substr(1));
@@ -441,13 +458,35 @@ KeyDecoder::Step KeyDecoder::interpretCsi(std::string_view body, char final, std
     // attributes (CSI ? ... c) and the secondary ones (CSI > type ; ... c); other private
     // reports are taken silently.
     if (body[0] == '?' && final == 'u') return Step::reply(length, KittyFlags{});
-    if (body[0] == '?' && final == 'c') return Step::reply(length, DeviceAttributes{});
+    if (body[0] == '?' && final == 'c') return Step::reply(length, DeviceAttributes{false});
+    if (body[0] == '=' && final == 'c') {
+      // SyncTERM answers the primary device attributes so; "CTerm" in decimal codes first.
+      static constexpr std::string_view kCterm = "=67;84;101;114;109";
+      const bool cterm =
+          body.starts_with(kCterm) && (body.size() == kCterm.size() || body[kCterm.size()] == ';');
+      return Step::reply(length, DeviceAttributes{cterm});
+    }
     Numbers type;
     if (body[0] == '>' && final == 'c' && parseNumbers(body.substr(1), type) &&
         type.present[0][0]) {
       return Step::reply(length, TerminalType{type.value[0][0]});
     }
     return Step::reply(length);
+  }
+  if (cp437Input_ && body.empty()) {
+    // ANSI-BBS's keys of their own, which no other terminal sends.
+    switch (final) {
+      case 'K':
+        return Step::keyed(length, console::pcKeyFor(HostKey::named(KeyId::End, 0)));
+      case 'V':
+        return Step::keyed(length, console::pcKeyFor(HostKey::named(KeyId::PageUp, 0)));
+      case 'U':
+        return Step::keyed(length, console::pcKeyFor(HostKey::named(KeyId::PageDown, 0)));
+      case '@':
+        return Step::keyed(length, console::pcKeyFor(HostKey::named(KeyId::Insert, 0)));
+      default:
+        break;
+    }
   }
   Numbers n;
   if (!parseNumbers(body, n)) return Step::none(length);

@@ -32,10 +32,15 @@ class KeyDecoder {
   static constexpr std::size_t kCapacity = 2 * kMaxSequence;
 
   // The terminal's answers to the host's queries, as values.
-  struct KittyFlags {};        // CSI ? flags u: the terminal speaks kitty's keyboard protocol
-  struct DeviceAttributes {};  // CSI ? ... c: the last answer to the start-up query
-  struct TerminalType {        // CSI > type ; version ; ... c
-    unsigned type = 0;         // 83 ('S') for GNU screen, 84 ('T') for tmux, 41 for xterm
+  struct KittyFlags {};  // CSI ? flags u: the terminal speaks kitty's keyboard protocol
+  // CSI ? ... c, or SyncTERM's CSI = ... c: the last answer to the start-up query. `cterm`:
+  // the answer spells "CTerm" (CSI = 67;84;101;114;109;...c), SyncTERM's terminal, a BBS client
+  // that draws code page 437 itself.
+  struct DeviceAttributes {
+    bool cterm = false;
+  };
+  struct TerminalType {  // CSI > type ; version ; ... c
+    unsigned type = 0;   // 83 ('S') for GNU screen, 84 ('T') for tmux, 41 for xterm
   };
   // CSI row ; column R. One on row 1 cannot be told from F3 with a modifier (xterm's Alt-F3 is
   // CSI 1;3R): there it is read as that key, never as this.
@@ -71,15 +76,22 @@ class KeyDecoder {
   // the middle of one, whose rest is skipped rather than read as keys.
   void inputDropped();
 
-  // The next keystroke at time nowMs. A pending prefix settles once kPrefixTimeoutMs have passed
-  // since its first byte arrived: a lone ESC as Escape, a cut-off sequence as no result. While
-  // `moreWaiting` (the caller has more bytes it has not fed yet) it never settles: the rest of
-  // the sequence may be among them. A terminal's answer is handed out as a Reply; other
-  // private reports are taken silently and decoding goes on with what follows them.
+  // The next keystroke at time nowMs. A NUL that comes with a CR (within the prefix wait) is
+  // taken with it: telnet sends a carriage return on its own as CR NUL, and that is one Enter
+  // (CR LF stays Enter and Ctrl-Enter). A pending prefix settles once kPrefixTimeoutMs have
+  // passed since its first byte arrived: a lone ESC as Escape, a cut-off sequence as no result.
+  // While `moreWaiting` (the caller has more bytes it has not fed yet) it never settles: the rest
+  // of the sequence may be among them. A terminal's answer is handed out as a Reply; other private
+  // reports are taken silently and decoding goes on with what follows them.
   Result next(std::int64_t nowMs, bool moreWaiting = false);
 
   // When a pending prefix will settle, if one is pending.
   [[nodiscard]] std::optional<std::int64_t> deadline() const;
+
+  // From now on the terminal is a BBS client that sends code page 437 and ANSI-BBS keys: a byte
+  // from 0x80 up is that code's character (a typed é is 0x82), DEL is the Delete key (Backspace
+  // sends BS), and CSI K, CSI V, CSI U and CSI @ are End, PgUp, PgDn and Insert.
+  void setCp437Input(bool on) { cp437Input_ = on; }
 
   // Bytes held back, waiting to be decoded. A caller that feeds only as it asks for keys keeps
   // this to one keystroke's sequence: an over-long one is skipped as it arrives.
@@ -108,6 +120,10 @@ class KeyDecoder {
   std::size_t end_ = 0;
   std::int64_t lastFeedMs_ = 0;
   bool pending_ = false;
+  bool cp437Input_ = false;
+  // The last keystroke was a CR: a NUL right after it is the rest of telnet's carriage return.
+  bool afterCr_ = false;
+  std::int64_t crArrivedMs_ = 0;
   bool discarding_ = false;  // inside an over-long sequence, skipping to its final byte
   // Input was dropped before the bytes held: what may be the rest of a cut sequence is skipped.
   bool cut_ = false;

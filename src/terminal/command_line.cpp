@@ -55,20 +55,22 @@ std::string quoted(std::string_view argument) {
 
 Command parseCommandLine(std::span<const std::string_view> args) {
   const Option* chosen = nullptr;
+  GlyphChoice glyphs = GlyphChoice::AsTheTerminalSays;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
                                     [&](const Option& o) { return names(o, arg); });
-    if (found == std::end(kOptions)) return Command{Action::Unknown, std::string(arg)};
+    if (found == std::end(kOptions)) return Command{Action::Unknown, std::string(arg), {}};
     if (!found->argument.empty()) {
       // The next argument is the option's own, whatever it looks like: `-c --help` is a
       // command named "--help", and is not run either.
-      if (i + 1 == args.size()) return Command{Action::MissingArgument, std::string(arg)};
+      if (i + 1 == args.size()) return Command{Action::MissingArgument, std::string(arg), {}};
       ++i;
     }
+    if (found->glyphs != GlyphChoice::AsTheTerminalSays) glyphs = found->glyphs;
     if (chosen == nullptr || found < chosen) chosen = found;
   }
-  return Command{chosen == nullptr ? Action::Read : chosen->action, {}};
+  return Command{chosen == nullptr ? Action::Read : chosen->action, {}, glyphs};
 }
 
 std::string usageText() {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/glyph_choice.h"
+
 namespace nightjar::terminal {
 
 // What the command line asks for. With no arguments the reader runs, exactly as it always has.
@@ -16,6 +18,8 @@ struct Command {
   // The argument at fault: the first one not understood (Unknown), or the option whose own
   // argument is missing (MissingArgument). Empty otherwise.
   std::string argument;
+  // How the glyphs go out, when an option says (the last of --cp437 and --utf8 given).
+  GlyphChoice glyphs = GlyphChoice::AsTheTerminalSays;
 };
 
 // One option the reader understands. A new option is one more row of kOptions.
@@ -26,6 +30,8 @@ struct Option {
   std::string_view help;  // its line in the usage text
   // The argument the option takes, as the usage text names it ("COMMAND"); empty for none.
   std::string_view argument = {};
+  // What the option says of the glyphs, if it says anything.
+  GlyphChoice glyphs = GlyphChoice::AsTheTerminalSays;
 };
 
 // Every option, in the order the usage text lists them. When several are given, the one listed
@@ -40,6 +46,20 @@ inline constexpr Option kOptions[] = {
     // caller makes can reach a shell.
     {"", "-c", Action::LoginShell, "as a login shell: read the issue; COMMAND is never run",
      "COMMAND"},
+    // For a terminal whose answers cannot be had: a BBS client that draws code page 437 but
+    // answers nothing, or one the reader would take for something else.
+    {"--cp437",
+     "",
+     Action::Read,
+     "send code page 437 and ANSI-BBS, as BBS clients take them",
+     {},
+     GlyphChoice::Cp437},
+    {"--utf8",
+     "",
+     Action::Read,
+     "send UTF-8, whatever the terminal answers",
+     {},
+     GlyphChoice::Utf8},
 };
 
 // Pure: looks only at the arguments (argv without the program name). Any argument that is not an

@@ -25,8 +25,9 @@ void Display::present() {
   if (!begun_) {
     frame_ += protocol::FrameEncoder::beginSequence();
     if (mayQuery_ && !queried_) {
-      probed_ = size_.rows >= protocol::FrameEncoder::kProbeRow &&
-                size_.columns >= protocol::FrameEncoder::kProbeColumnIfEightBit;
+      // Glyphs the command line chose need no probe.
+      probed_ = !glyphsChosen_ && size_.rows >= protocol::FrameEncoder::kProbeRow &&
+                size_.columns >= protocol::FrameEncoder::kProbeColumnIfCp437;
       frame_ += protocol::FrameEncoder::startQuery(probed_);
       queried_ = true;
     }
@@ -64,11 +65,30 @@ void Display::terminalTypeReported(unsigned type) {
 void Display::cursorPositionReported(int row, int column) {
   if (!probed_ || probeAnswered_) return;
   probeAnswered_ = true;
-  if (row != protocol::FrameEncoder::kProbeRow ||
-      column != protocol::FrameEncoder::kProbeColumnIfEightBit)
-    return;
+  if (row != protocol::FrameEncoder::kProbeRow || glyphsChosen_) return;
+  if (column == protocol::FrameEncoder::kProbeColumnIfCp437) {
+    cp437Reported();
+  } else if (column == protocol::FrameEncoder::kProbeColumnIfEightBit) {
+    protocol::FrameEncoder::Terminal terminal = encoder_.terminal();
+    terminal.eightBit = true;
+    encodeFor(terminal);
+  }
+}
+
+void Display::cp437Reported() {
   protocol::FrameEncoder::Terminal terminal = encoder_.terminal();
-  terminal.eightBit = true;
+  if (terminal.cp437 || glyphsChosen_) return;
+  terminal.cp437 = true;
+  terminal.eightBit = false;
+  encodeFor(terminal);
+}
+
+void Display::chooseGlyphs(GlyphChoice glyphs) {
+  if (glyphs == GlyphChoice::AsTheTerminalSays) return;
+  glyphsChosen_ = true;
+  protocol::FrameEncoder::Terminal terminal = encoder_.terminal();
+  terminal.cp437 = glyphs == GlyphChoice::Cp437;
+  if (terminal.cp437) terminal.eightBit = false;
   encodeFor(terminal);
 }
 

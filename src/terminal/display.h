@@ -8,6 +8,7 @@
 
 #include "console/text_screen.h"
 #include "protocol/frame_encoder.h"
+#include "terminal/glyph_choice.h"
 #include "terminal/host_terminal.h"
 
 namespace nightjar::terminal {
@@ -40,8 +41,18 @@ class Display {
   void terminalTypeReported(unsigned type);
 
   // Where the cursor was after the start-up probe: two cells on from it, the terminal shows a
-  // byte as a glyph and does not decode UTF-8, and the screen is drawn again in what it has.
+  // byte as a glyph and does not decode UTF-8, and the screen is drawn again in what it has;
+  // four cells on, SO and SI are glyphs too: a BBS client that draws code page 437.
   void cursorPositionReported(int row, int column);
+
+  // The terminal said it is a CP437 BBS client (SyncTERM's device attributes): from the next
+  // frame on, every glyph goes out as its code page 437 byte.
+  void cp437Reported();
+  [[nodiscard]] bool cp437() const { return encoder_.terminal().cp437; }
+
+  // How glyphs are sent when the command line says (--cp437, --utf8); the terminal's answers
+  // then change nothing of it. Before start.
+  void chooseGlyphs(GlyphChoice glyphs);
 
   // Leaves the screen as the model shows it, with the cursor visible at the model's cursor, and
   // the settings as they were found. Every way out comes through here, and so does a stop.
@@ -96,6 +107,7 @@ class Display {
   bool queried_ = false;
   bool probed_ = false;  // the start-up query holds the UTF-8 probe
   bool probeAnswered_ = false;
+  bool glyphsChosen_ = false;  // by the command line
   bool kittySupported_ = false;
   bool kittyPushed_ = false;
   bool showingNotice_ = false;

@@ -118,7 +118,10 @@ TerminalKeyboard::TerminalKeyboard(HostTerminal& host, Display& display,
     : host_(host),
       display_(display),
       idleLimitMs_(idleLimitMs),
-      lastInputMs_(HostTerminal::nowMs()) {}
+      lastInputMs_(HostTerminal::nowMs()),
+      refilledMs_(lastInputMs_) {
+  decoder_.setCp437Input(display_.cp437());
+}
 
 console::KeyString TerminalKeyboard::pollKey() {
   takeSignals(display_);
@@ -151,7 +154,10 @@ protocol::KeyDecoder::Result TerminalKeyboard::decode(bool moreWaiting) {
     struct Answer {
       TerminalKeyboard& keyboard;
       void operator()(Decoder::KittyFlags) const { keyboard.display_.kittyReported(); }
-      void operator()(Decoder::DeviceAttributes) const { keyboard.answered_ = true; }
+      void operator()(Decoder::DeviceAttributes attributes) const {
+        keyboard.answered_ = true;
+        if (attributes.cterm) keyboard.display_.cp437Reported();
+      }
       void operator()(Decoder::TerminalType t) const {
         keyboard.display_.terminalTypeReported(t.type);
       }
@@ -160,6 +166,8 @@ protocol::KeyDecoder::Result TerminalKeyboard::decode(bool moreWaiting) {
       }
     };
     std::visit(Answer{*this}, r.reply);
+    // A BBS client that draws code page 437 sends it too, and ANSI-BBS's keys.
+    decoder_.setCp437Input(display_.cp437());
   }
 }
 

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   terminal::SessionLimits limits;
   if (command.action == terminal::Action::LoginShell)
     limits.idleMs = std::int64_t{NIGHTJAR_IDLE_LIMIT_SECONDS} * 1000;
+  limits.glyphs = command.glyphs;
   return terminal::runOnHostTerminal(
       [](console::TextScreen& screen, console::Keyboard& keyboard) {
         reader::Prompts prompts(screen, keyboard);

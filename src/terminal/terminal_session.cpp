@@ -29,6 +29,7 @@ int runOnHostTerminal(const Program& program, const SessionLimits& limits, int i
       confine({inFd, outFd, errFd, signals::wakeFd(), signals::wakeWriteFd()});
     });
   }
+  display.chooseGlyphs(limits.glyphs);
   display.start(host.inputIsTerminal() && host.outputIsTerminal());
 
   TerminalKeyboard terminalKeyboard(host, display, limits.idleMs);

@@ -6,6 +6,7 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "terminal/glyph_choice.h"
 
 namespace nightjar::terminal {
 
@@ -21,6 +22,8 @@ struct SessionLimits {
   // On a terminal, the session ends once no byte has come for this long: status 0, and a line
   // on standard error that says why. None: it waits for ever.
   std::optional<std::int64_t> idleMs;
+  // How the glyphs go out.
+  GlyphChoice glyphs = GlyphChoice::AsTheTerminalSays;
 };
 
 // Runs a program on the process's terminal (or on redirected input and output) and hands the

@@ -31,7 +31,7 @@ namespace {
 
 // The start-up questions: the kitty flags, the secondary device attributes, the cursor position
 // after a two-byte character on row 2, the primary device attributes.
-constexpr std::string_view kQuery = "\x1b[?u\x1b[>c\x1b[2H\xc2\xb7\x1b[6n\x1b[c";
+constexpr std::string_view kQuery = "\x1b[?u\x1b[>c\x1b[2H\x0e\x0f\xc2\xb7\x1b[6n\x1b[c";
 constexpr std::string_view kKittyPush = "\x1b[>1u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
 constexpr std::string_view kDeviceAttributes = "\x1b[?62;22c";

@@ -8,6 +8,7 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
+#include "protocol/character_set.h"
 #include "protocol/eight_bit_glyphs.h"
 #include "support/ansi_colour.h"
 
@@ -118,6 +119,33 @@ VtermTerminal::~VtermTerminal() {
 }
 
 std::string VtermTerminal::emulateQuirks(std::string_view bytes) {
+  if (quirks_.cp437) {
+    std::string out;
+    for (const char ch : bytes) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      switch (cp437State_) {
+        case Cp437State::Text:
+          if (b == 0x1B) {
+            cp437State_ = Cp437State::Escape;
+            out += ch;
+          } else if (b == '\r' || b == '\n') {
+            out += ch;
+          } else {
+            out += console::kCp437Utf8[b].view();
+          }
+          break;
+        case Cp437State::Escape:
+          cp437State_ = b == '[' ? Cp437State::Csi : Cp437State::Text;
+          out += ch;
+          break;
+        case Cp437State::Csi:
+          if (b >= 0x40 && b <= 0x7E) cp437State_ = Cp437State::Text;
+          out += ch;
+          break;
+      }
+    }
+    return out;
+  }
   if (!quirks_.erasesToDefaultBackground) return std::string(bytes);
   // Each erase runs with the default background in force, between a save and a restore of
   // the cursor and its attributes (DECSC, DECRC), so that nothing else changes.
@@ -209,6 +237,7 @@ std::string VtermTerminal::differenceFrom(const console::TextScreen& screen) con
       vterm_screen_get_cell(vs, VTermPos{r - 1, c - 1}, &got);
       const console::Cell& want = screen.at(r, c);
       char32_t wantCharacter = console::kCp437[want.ch];
+      if (quirks_.cp437) wantCharacter = console::kCp437[protocol::cp437Byte(want.ch)];
       if (quirks_.eightBit) {
         const protocol::EightBitGlyph glyph = protocol::kCp437EightBit[want.ch];
         wantCharacter = protocol::shownCharacter(glyph);
@@ -223,16 +252,23 @@ std::string VtermTerminal::differenceFrom(const console::TextScreen& screen) con
       const std::string gotGlyph(console::encodeUtf8(gotCharacter).view());
       const int wantFg = want.fg & ~console::kBlinkBit;
       const bool wantBlink = (want.fg & console::kBlinkBit) != 0;
+      int gotFg = pcColour(got.fg);
+      bool bold = got.attrs.bold != 0;
+      if (quirks_.cp437 && bold && gotFg < 8) {
+        // ANSI-BBS's bright colours are bold with the dark one, as ANSI.SYS draws them.
+        gotFg += 8;
+        bold = false;
+      }
       std::string problem;
       if (gotGlyph != wantGlyph || got.chars[1] != 0 || got.width != 1) {
         problem = "shows '" + gotGlyph + "' where the model has '" + wantGlyph + "'";
-      } else if (want.ch != ' ' && (pcColour(got.fg) != wantFg || got.attrs.blink != wantBlink)) {
-        problem = "colour " + std::to_string(pcColour(got.fg)) +
+      } else if (want.ch != ' ' && (gotFg != wantFg || got.attrs.blink != wantBlink)) {
+        problem = "colour " + std::to_string(gotFg) +
                   (got.attrs.blink ? " blinking" : "") + " where the model has " +
                   std::to_string(wantFg) + (wantBlink ? " blinking" : "");
       } else if (pcColour(got.bg) != console::kBlack) {
         problem = "background " + std::to_string(pcColour(got.bg)) + ", not black";
-      } else if (got.attrs.bold || got.attrs.underline || got.attrs.italic || got.attrs.reverse ||
+      } else if (bold || got.attrs.underline || got.attrs.italic || got.attrs.reverse ||
                  got.attrs.strike || got.attrs.font != 0) {
         problem = "an attribute the PC does not have (bold, underline, italic, reverse)";
       }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct VtermQuirks {
   // An erase (ED, EL, ECH) leaves its cells in the default background, whatever background
   // is in force, as GNU screen does unless told `defbce on`.
   bool erasesToDefaultBackground = false;
+  // A BBS client that draws code page 437 (SyncTERM): every byte outside a control sequence
+  // but CR, LF and ESC is its code page 437 glyph. libvterm is handed each as UTF-8.
+  bool cp437 = false;
 };
 
 // libvterm, the terminal emulator that editors embed, as the terminal the reader's bytes are
@@ -78,6 +82,8 @@ class VtermTerminal {
   int rows_;
   int columns_;
   Quirks quirks_;
+  // Where a CP437 stream stands between feeds: in text, after ESC, or in a CSI sequence.
+  enum class Cp437State : std::uint8_t { Text, Escape, Csi } cp437State_ = Cp437State::Text;
   std::string heldBack_;  // the start of a sequence cut off at the end of the last feed
   VTerm* vt_;
   std::string fed_;
