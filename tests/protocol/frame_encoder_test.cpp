@@ -21,9 +21,55 @@ using testing::VtermTerminal;
 // The terminals the encoder is told apart, and libvterm taking on the same quirks.
 constexpr FrameEncoder::Terminal kEightBit{.eightBit = true};
 constexpr FrameEncoder::Terminal kNoBce{.erasesToDefaultBackground = true};
+constexpr FrameEncoder::Terminal kCp437{.cp437 = true};
 
 VtermTerminal::Quirks quirksOf(FrameEncoder::Terminal terminal) {
-  return VtermTerminal::Quirks{terminal.eightBit, terminal.erasesToDefaultBackground};
+  return VtermTerminal::Quirks{terminal.eightBit, terminal.erasesToDefaultBackground,
+                               terminal.cp437};
+}
+
+// "" when a BBS client speaking ANSI-BBS (ANSI.SYS's sequences) takes every byte as a glyph or
+// as one of them: CUP, CUF, EL, ED and SGR with 0, 1, 5, 30-37 and 40 (the cursor's and
+// wrapping's private modes are let through: such clients ignore what they do not know), CR and
+// LF; else what it would take for something else: a byte it acts on instead of drawing (NUL,
+// ENQ, BEL, BS, HT, a stray ESC), a sequence it does not have, a colour beyond its set.
+std::string bbsFault(std::string_view bytes) {
+  auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = at(i);
+    auto where = [&] {
+      return " at byte " + std::to_string(i) + " of " +
+             ::testing::PrintToString(std::string(bytes.substr(0, i + 8)));
+    };
+    if (b == 0x1B) {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && at(end) >= 0x30 && at(end) <= 0x3F) ++end;
+      if (bytes.substr(i, 2) != "\x1b[" || end >= bytes.size()) return "a stray ESC" + where();
+      const std::string_view params = bytes.substr(i + 2, end - i - 2);
+      const char final = bytes[end];
+      const bool mode = params == "?25" || params == "?7";
+      if (mode ? final != 'h' && final != 'l'
+               : std::string_view("HCKJm").find(final) == std::string_view::npos) {
+        return std::string("a sequence ANSI-BBS does not have") + where();
+      }
+      if (final == 'm') {
+        std::size_t start = 0;
+        while (start <= params.size()) {
+          const std::size_t stop = std::min(params.find(';', start), params.size());
+          const int n = std::stoi(std::string(params.substr(start, stop - start)));
+          if (n != 0 && n != 1 && n != 5 && n != 40 && (n < 30 || n > 37))
+            return "SGR " + std::to_string(n) + where();
+          start = stop + 1;
+        }
+      }
+      i = end;
+    } else if (b < 0x20 && b != '\r' && b != '\n' && b != 0x0E && b != 0x0F &&
+               !(b >= 0x01 && b <= 0x04) && b != 0x06 && !(b >= 0x0B && b <= 0x0C) &&
+               !(b >= 0x10 && b <= 0x1A) && !(b >= 0x1C && b <= 0x1F)) {
+      return "a byte the client acts on" + where();
+    }
+  }
+  return {};
 }
 
 // "" when an 8-bit terminal takes every byte as a glyph or as one of the sequences the encoder
@@ -76,6 +122,9 @@ class Replay {
     if (terminal_.eightBit) {
       EXPECT_EQ(eightBitFault(bytes), "");
     }
+    if (terminal_.cp437) {
+      EXPECT_EQ(bbsFault(bytes), "");
+    }
     return bytes;
   }
   FrameEncoder& encoder() { return encoder_; }
@@ -114,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FrameEncoderInWindow,
                                            WindowCase{24, kNoBce, "ErasingToDefault"},
                                            WindowCase{25, kEightBit, "EightBit"},
                                            WindowCase{24, kEightBit, "EightBit"},
-                                           WindowCase{25, {true, true}, "BothQuirks"}),
+                                           WindowCase{25, {true, true}, "BothQuirks"},
+                                           WindowCase{25, kCp437, "Cp437"},
+                                           WindowCase{24, kCp437, "Cp437"}),
                          windowCaseName);
 
 TEST(FrameEncoder, FirstFrameClearsThenDrawsOnlyWhatIsNotBlank) {
@@ -463,13 +514,15 @@ TEST(FrameEncoder, TheStartUpProbeTellsAnEightBitTerminalApartAndTheFirstFrameWi
   TextScreen screen;
   screen.clear();
   put(screen, 3, 1, kLightGrey, "x");
-  for (const FrameEncoder::Terminal terminal : {FrameEncoder::Terminal{}, kEightBit}) {
-    SCOPED_TRACE(terminal.eightBit ? "8-bit" : "UTF-8");
+  for (const FrameEncoder::Terminal terminal : {FrameEncoder::Terminal{}, kEightBit, kCp437}) {
+    SCOPED_TRACE(terminal.cp437 ? "CP437" : terminal.eightBit ? "8-bit" : "UTF-8");
     VtermTerminal vt(kRows, kColumns, quirksOf(terminal));
     const std::string query = FrameEncoder::startQuery(true);
     ASSERT_EQ(vt.feed(FrameEncoder::beginSequence() + query.substr(0, query.find("\x1b[6n"))), "");
     EXPECT_EQ(vt.row(), FrameEncoder::kProbeRow);
-    EXPECT_EQ(vt.column(), terminal.eightBit ? FrameEncoder::kProbeColumnIfEightBit : 2);
+    EXPECT_EQ(vt.column(), terminal.cp437      ? FrameEncoder::kProbeColumnIfCp437
+                           : terminal.eightBit ? FrameEncoder::kProbeColumnIfEightBit
+                                               : 2);
     FrameEncoder encoder;
     encoder.setTerminal(terminal);
     std::string frame = query.substr(query.find("\x1b[6n"));

@@ -402,11 +402,70 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"EuroSigns", "\xe2\x82\xac", kNoKey}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A BBS client that draws code page 437 sends it, and ANSI-BBS's keys of its own (SyncTERM:
+// End CSI K, PgUp CSI V, PgDn CSI U, Ins CSI @, Delete DEL, Backspace BS, F1-F4 CSI 11~ to
+// CSI 14~, a typed é as 0x82), each one key at every split.
+TEST(KeyDecoderCp437, TakesTheKeysOfABbsClient) {
+  struct Case {
+    std::string_view bytes;
+    KeyString key;
+  };
+  const Case cases[] = {
+      {"\x1b[K", keyStringFor(KeyId::End, 0)},
+      {"\x1b[V", keyStringFor(KeyId::PageUp, 0)},
+      {"\x1b[U", keyStringFor(KeyId::PageDown, 0)},
+      {"\x1b[@", keyStringFor(KeyId::Insert, 0)},
+      {"\x7f", keyStringFor(KeyId::Delete, 0)},
+      {"\x08", ch(8)},
+      {"\x1b[11~", keyStringFor(KeyId::F1, 0)},
+      {"\x1b[14~", keyStringFor(KeyId::F4, 0)},
+      {"\x82", ch(0x82)},
+      {"\xe1", ch(0xE1)},
+      {"\x1b\x82", kNoKey},
+      {"\x1b[A", keyStringFor(KeyId::Up, 0)},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      SCOPED_TRACE(hex(c.bytes) + ", split after " + std::to_string(cut));
+      KeyDecoder d;
+      d.setCp437Input(true);
+      std::vector<KeyString> keys;
+      feedAll(d, c.bytes.substr(0, cut), 0, keys);
+      drain(d, 0, keys);
+      feedAll(d, c.bytes.substr(cut), 10, keys);
+      drain(d, 10 + kWait, keys);
+      EXPECT_EQ(describe(keys), describe({c.key}));
+    }
+  }
+  // Elsewhere DEL is the PC's Backspace, as every terminal's Backspace sends it, and a high byte
+  // is the start of a UTF-8 character, not a character.
+  EXPECT_EQ(describe(decodeSplit("\x7f", 1)), describe({ch(8)}));
+  EXPECT_EQ(describe(decodeSplit("\x82", 1)), describe({kNoKey}));
+}
+
+// Telnet sends a carriage return on its own as CR NUL: one Enter, however the two arrive; the
+// NUL key typed later is a key of its own, and CR LF stays Enter and Ctrl-Enter.
+TEST(KeyDecoderTelnet, CrNulIsOneEnter) {
+  using std::string_view_literals::operator""sv;
+  expectDecodes("\r\0"sv, {ch('\r')});
+  expectDecodes("\r\0\r\0"sv, {ch('\r'), ch('\r')});
+  expectDecodes("\r\n", {ch('\r'), ch('\n')});
+  KeyDecoder d;
+  std::vector<KeyString> keys;
+  d.feed("\r", 0);
+  drain(d, 0, keys);
+  d.feed(std::string_view("\0", 1), 10 * kWait);
+  drain(d, 10 * kWait, keys);
+  EXPECT_EQ(describe(keys), describe({ch('\r'), ext(0x03)}));
+}
+
 // The terminal's answers, one word each, in the order they came.
 std::string describeReply(const KeyDecoder::Reply& reply) {
   struct Describe {
     std::string operator()(KeyDecoder::KittyFlags) const { return "kitty"; }
-    std::string operator()(KeyDecoder::DeviceAttributes) const { return "attributes"; }
+    std::string operator()(KeyDecoder::DeviceAttributes a) const {
+      return a.cterm ? "attributes of CTerm" : "attributes";
+    }
     std::string operator()(KeyDecoder::TerminalType t) const {
       return "type " + std::to_string(t.type);
     }
@@ -440,6 +499,14 @@ TEST(KeyDecoderReplies, AreHandedOutAsTheyCome) {
   const Case cases[] = {
       {"Kitty", "\x1b[?1u\x1b[?62;22c", {"kitty", "attributes"}, {}},
       {"WithoutKitty", "\x1b[?6c", {"attributes"}, {}},
+      // SyncTERM's answer spells CTerm; another's with = does not.
+      {"SyncTerm",
+       "\x1b[=67;84;101;114;109;1;332c\x1b[2;5R",
+       {"attributes of CTerm", "at 2;5"},
+       {}},
+      {"OtherEqualsAnswer", "\x1b[=67;84;101c", {"attributes"}, {}},
+      // Qodem's answer is cut off after CSI ?: it settles as nothing, and the next key is a key.
+      {"CutOffAnswer", "\x1b[?", {}, {kNoKey}},
       {"GnuScreen",
        "\x1b[>83;40900;0c\x1b[2;2R\x1b[?1;2c",
        {"type 83", "at 2;2", "attributes"},

@@ -263,9 +263,8 @@ std::string VtermTerminal::differenceFrom(const console::TextScreen& screen) con
       if (gotGlyph != wantGlyph || got.chars[1] != 0 || got.width != 1) {
         problem = "shows '" + gotGlyph + "' where the model has '" + wantGlyph + "'";
       } else if (want.ch != ' ' && (gotFg != wantFg || got.attrs.blink != wantBlink)) {
-        problem = "colour " + std::to_string(gotFg) +
-                  (got.attrs.blink ? " blinking" : "") + " where the model has " +
-                  std::to_string(wantFg) + (wantBlink ? " blinking" : "");
+        problem = "colour " + std::to_string(gotFg) + (got.attrs.blink ? " blinking" : "") +
+                  " where the model has " + std::to_string(wantFg) + (wantBlink ? " blinking" : "");
       } else if (pcColour(got.bg) != console::kBlack) {
         problem = "background " + std::to_string(pcColour(got.bg)) + ", not black";
       } else if (bold || got.attrs.underline || got.attrs.italic || got.attrs.reverse ||
