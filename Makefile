@@ -139,10 +139,11 @@ screenshots: web-tools
 	node tools/web-screenshot.mjs docs/screenshots/web.png
 
 # The web edition: build/web holds index.html, its style sheets and scripts, nightjar.wasm, the
-# fonts and issue.txt (the issue as plain text, from the release build's reader), the licences,
-# and a .gz and a .br of every file that compresses: as it ships, each file but index.html,
-# issue.txt and the licences named after its content (nightjar.3f2a9c1e.js). Needs emscripten
-# (with NODE_PATH set as Debian's package needs), fonttools with python3-brotli, brotli,
+# fonts and issue.txt (the issue as plain text, from the reader built natively alongside), the
+# licences, and a .gz and a .br of every file that compresses: as it ships, each file but
+# index.html, issue.txt and the licences named after its content (nightjar.3f2a9c1e.js). The
+# wasm preset's build makes all of it (tools/web/CMakeLists.txt). Needs emscripten (with
+# NODE_PATH set as Debian's package needs), fonttools with python3-brotli, brotli,
 # fonts-dejavu-core and console-setup-linux.
 export NODE_PATH ?= /usr/share/nodejs
 WEB_PORT ?= 8080
@@ -150,9 +151,6 @@ WEB_PORT ?= 8080
 web:
 	emcmake cmake --preset wasm
 	cmake --build --preset wasm -j $(JOBS)
-	$(call preset,release,nightjar_web_glyphs nightjar)
-	./tools/make-web build/wasm build/release/tools/nightjar_web_glyphs build/release/nightjar \
-	  build/web
 
 # Serves build/web on this machine only, as any static server would.
 web-serve: web
