@@ -10,9 +10,13 @@ ctest_preset = rm -f build/$(1)/junit.xml; status=0; \
   ctest --preset $(1) --output-junit $(CURDIR)/build/$(1)/junit.xml || status=$$?; \
   tools/skipped-tests build/$(1)/junit.xml || status=1; exit $$status
 
-.PHONY: all build run test asan fuzz bench emulators pc-console door-test door-bench format \
-	door-fleet-test door-fleet-bench format-check package package-check screenshots clean web web-serve web-tools web-test \
-	web-bench web-package web-serve-test hardening-check fresh-debian-test
+.PHONY: all build run test asan fuzz format format-check package package-check screenshots clean \
+	web web-serve web-tools web-package hardening-check \
+	bench web-bench emulators pc-console fresh-debian-test door-test door-bench door-fleet-test \
+	door-fleet-bench web-test web-serve-test
+
+# The version, as CMake has it (cmake/version.cmake), for the names of the packages.
+VERSION := $(shell cmake -P cmake/print-version.cmake)
 
 all: build
 
@@ -45,11 +49,15 @@ fuzz:
 	$(call preset,fuzz)
 	./fuzz/run-all build/fuzz $(FUZZ_SECONDS)
 
+# The labs: heavy rigs apart from the everyday suite, each a folder with a run script, a
+# README and a group of packages.txt (docs/contributing.md, Labs). Each target below is the one
+# way into its lab.
+export JOBS
+
 BENCH_IDLE_SECONDS ?= 5
 # The benchmark table: idle CPU, key-to-screen time, bytes per screen, start-up and memory.
 bench:
-	$(call preset,bench)
-	./build/bench/bench/nightjar_bench $(BENCH_IDLE_SECONDS)
+	bench/run native $(BENCH_IDLE_SECONDS)
 
 # The whole tour in real terminal emulators under Xvfb, every screen checked cell by cell, and
 # the Terminals table (printed, and written into docs/terminals.md). EMULATORS names some
@@ -61,7 +69,7 @@ EMULATOR_SIZES ?= 80x25 80x24
 EMULATOR_JOBS ?= $(shell n=$$(( $(JOBS) / 4 )); [ $$n -lt 1 ] && n=1; [ $$n -gt 4 ] && n=4; echo $$n)
 emulators:
 	$(call preset,release,nightjar nightjar_tour)
-	tests/emulators/run build/release/nightjar build/release/tools/nightjar_tour \
+	labs/emulators/run build/release/nightjar build/release/tools/nightjar_tour \
 	  --emulators "$(EMULATORS)" --sizes "$(EMULATOR_SIZES)" --jobs $(EMULATOR_JOBS)
 
 # The whole tour on the Linux console: Debian's kernel (fetched once into build/pc-console/kernel
@@ -73,7 +81,7 @@ emulators:
 PC_CONSOLES ?= vgacon fbcon
 pc-console:
 	$(call preset,release,nightjar nightjar_tour)
-	tests/pc-console/run build/release/nightjar build/release/tools/nightjar_tour \
+	labs/pc-console/run build/release/nightjar build/release/tools/nightjar_tour \
 	  --consoles "$(PC_CONSOLES)"
 
 # The README's two commands on a fresh Debian 12, debootstrapped into build/fresh-debian (kept
@@ -81,33 +89,29 @@ pc-console:
 # screens, ./nightjar-dev test passes with no test skipped, both with the package lists removed
 # and with them there, and a second run installs nothing. Needs root; installs debootstrap.
 fresh-debian-test:
-	tests/fresh-debian/run
+	labs/fresh-debian/run
 
 # The SSH door: the reader behind a real sshd of the test's own on 127.0.0.1, with real ssh
 # clients (needs openssh-server and openssh-client, and root: it makes a test account).
 door-test:
-	$(call preset,door)
-	./build/door/tests/door/nightjar_door_tests
+	labs/door/run test
 
 # Concurrent callers at DOOR_CALLERS, each step reported: memory, idle CPU, first-screen times.
 DOOR_CALLERS ?= 100 250 500
 door-bench:
-	$(call preset,door)
-	./build/door/tests/door/nightjar_door_bench $(DOOR_CALLERS)
+	labs/door/run bench $(DOOR_CALLERS)
 
 # The door as a fleet: three door hosts (an sshd each on 127.0.0.11-13, one host key) behind a
 # real HAProxy on 127.0.0.10 run from packaging/haproxy/nightjar-door.cfg, with real ssh clients
 # from addresses of their own (needs haproxy too, and root, as door-test does).
 door-fleet-test:
-	$(call preset,door)
-	./build/door/tests/door/nightjar_door_fleet_tests
+	labs/door/run fleet-test
 
 # FLEET_CALLERS at once through the balancer, each step reported: first-screen times, HAProxy's
 # CPU and memory per connection, idle CPU. Raises kernel.pty.max for the run (two a caller).
 FLEET_CALLERS ?= 1000 2000 3000
 door-fleet-bench:
-	$(call preset,door)
-	./build/door/tests/door/nightjar_door_fleet_bench $(FLEET_CALLERS)
+	labs/door/run fleet-bench $(FLEET_CALLERS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
@@ -135,21 +139,18 @@ screenshots: web-tools
 	node tools/web-screenshot.mjs docs/screenshots/web.png
 
 # The web edition: build/web holds index.html, its style sheets and scripts, nightjar.wasm, the
-# fonts and issue.txt (the issue as plain text, from the release build's reader), the licences,
-# and a .gz and a .br of every file that compresses: as it ships, each file but index.html,
-# issue.txt and the licences named after its content (nightjar.3f2a9c1e.js). Needs emscripten
-# (with NODE_PATH set as Debian's package needs), fonttools with python3-brotli, brotli,
+# fonts and issue.txt (the issue as plain text, from the reader built natively alongside), the
+# licences, and a .gz and a .br of every file that compresses: as it ships, each file but
+# index.html, issue.txt and the licences named after its content (nightjar.3f2a9c1e.js). The
+# wasm preset's build makes all of it (tools/web/CMakeLists.txt). Needs emscripten (with
+# NODE_PATH set as Debian's package needs), fonttools with python3-brotli, brotli,
 # fonts-dejavu-core and console-setup-linux.
 export NODE_PATH ?= /usr/share/nodejs
 WEB_PORT ?= 8080
-VERSION := $(shell grep -m1 -o 'nightjar VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
 web:
 	emcmake cmake --preset wasm
 	cmake --build --preset wasm -j $(JOBS)
-	$(call preset,release,nightjar_web_glyphs nightjar)
-	./tools/make-web build/wasm build/release/tools/nightjar_web_glyphs build/release/nightjar \
-	  build/web
 
 # Serves build/web on this machine only, as any static server would.
 web-serve: web
@@ -158,36 +159,23 @@ web-serve: web
 
 # The web edition end to end in the system's headless Chromium, in Firefox ESR and in WebKitGTK
 # (MiniBrowser through webkit2gtk-driver, under Xvfb) where they are installed, against the golden
-# screens and the reader's own model of every screen. puppeteer-core from npm drives the first
-# two, a small WebDriver client of the tests' own the third.
-WEB_NODE_MODULES = tests/web/node_modules/.package-lock.json
-$(WEB_NODE_MODULES): tests/web/package.json tests/web/package-lock.json
-	cd tests/web && npm ci --no-audit --no-fund
+# screens and the reader's own model of every screen (labs/browsers). puppeteer-core from npm
+# drives the first two, a small WebDriver client of the tests' own the third.
+WEB_NODE_MODULES = labs/browsers/node_modules/.package-lock.json
+$(WEB_NODE_MODULES): labs/browsers/package.json labs/browsers/package-lock.json
+	cd labs/browsers && npm ci --no-audit --no-fund
 
 # What drives the page besides build/web: puppeteer-core, and the screens the model expects.
 web-tools: web $(WEB_NODE_MODULES)
 	$(call preset,debug,nightjar_web_expected)
 
-XVFB = xvfb-run -a -s "-screen 0 1920x1200x24"
 web-test: web-tools
-	cd tests/web && node --test e2e/
-	@if command -v firefox-esr >/dev/null; then \
-	  echo "The same tests in Firefox ESR:"; \
-	  cd tests/web && NIGHTJAR_BROWSER=firefox node --test e2e/; \
-	else \
-	  echo "web-test: Firefox skipped (apt-get install firefox-esr to run the tests in it too)"; \
-	fi
-	@if command -v WebKitWebDriver >/dev/null && command -v xvfb-run >/dev/null; then \
-	  echo "The same tests in WebKitGTK:"; \
-	  cd tests/web && NIGHTJAR_BROWSER=webkit $(XVFB) node --test e2e/; \
-	else \
-	  echo "web-test: WebKit skipped (apt-get install webkit2gtk-driver xvfb to run the tests in it too)"; \
-	fi
+	labs/browsers/run e2e
 
 # The web edition's benchmark table: page weight, time to the first screen, idle CPU, key to screen
 # in Chromium, and the first screen in Firefox and WebKit where they are installed.
 web-bench: web-tools
-	$(if $(shell command -v xvfb-run),$(XVFB)) node bench/web_bench.mjs $(BENCH_IDLE_SECONDS)
+	bench/run web $(BENCH_IDLE_SECONDS)
 
 # build/nightjar-web-<version>.tar.gz: the folder to put on any web server, as build/web holds it
 # (docs/web-hosting.md says how to serve it).
@@ -204,15 +192,7 @@ web-package: web
 # libnginx-mod-http-brotli-static; installs nothing.
 web-serve-test: export NIGHTJAR_WEB_PACKAGE = $(CURDIR)/$(WEB_PACKAGE)
 web-serve-test: web-package web-tools
-	cd tests/web && node --test serve/
-	@if command -v firefox-esr >/dev/null; then \
-	  echo "The same in Firefox ESR:"; \
-	  cd tests/web && NIGHTJAR_BROWSER=firefox node --test serve/; \
-	fi
-	@if command -v WebKitWebDriver >/dev/null && command -v xvfb-run >/dev/null; then \
-	  echo "The same in WebKitGTK:"; \
-	  cd tests/web && NIGHTJAR_BROWSER=webkit $(XVFB) node --test serve/; \
-	fi
+	labs/browsers/run serve
 
 clean:
 	rm -rf build

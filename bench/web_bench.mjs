@@ -14,7 +14,7 @@ import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 
 import {
   expected, launch, openReader, scheduling, startServer, type, waitForScreen, webDir,
-} from "../tests/web/e2e/harness.js";
+} from "../labs/browsers/e2e/harness.js";
 
 const idleSeconds = Number(process.argv[2] || 5);
 const LOADS = 10;

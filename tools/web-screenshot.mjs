@@ -3,7 +3,7 @@
 //   node tools/web-screenshot.mjs OUT.png
 import {
   expected, launch, openReader, startServer, type, waitForScreen,
-} from "../tests/web/e2e/harness.js";
+} from "../labs/browsers/e2e/harness.js";
 
 const out = process.argv[2];
 const model = expected(["", "  "]);

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Every relative link of README.md and docs/*.md leads somewhere: the file it names exists, and
+# Every relative link of README.md, docs/*.md and the labs' READMEs leads somewhere: the file it names exists, and
 # the section after its `#`, if any, is a heading of that file as a repository page anchors it
 # (lower case, punctuation dropped, spaces as hyphens). Pages move and sections are renamed;
 # a link left behind fails here rather than in a reader's browser.
@@ -14,7 +14,8 @@ anchors() {
     tr 'A-Z' 'a-z' | sed -e 's/[^a-z0-9 _-]//g' -e 's/ /-/g'
 }
 
-for page in "$root/README.md" "$root"/docs/*.md; do
+for page in "$root/README.md" "$root"/docs/*.md "$root"/labs/README.md "$root"/labs/*/README.md \
+  "$root"/bench/README.md; do
   dir=$(dirname "$page")
   # Each link target of the page: ](target) outside code blocks and code spans, no scheme.
   links=$(awk '/^```/ { code = !code; next } !code' "$page" | sed 's/`[^`]*`//g' |

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/bench_rounds.h"
+#include "door/bench/bench_rounds.h"
 #include "door/crowd.h"
 #include "door/door_processes.h"
 #include "door/door_server.h"

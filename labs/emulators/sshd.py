@@ -1,5 +1,5 @@
 """An sshd of the run's own on 127.0.0.1, for mosh to start its server through, much as the door
-test runs one (tests/door/door_server.cpp): a host key and a caller's key made for the run, a
+test runs one (labs/door/door_server.cpp): a host key and a caller's key made for the run, a
 configuration that lets in root with that key only, on loopback only, and nothing of the
 machine's own ssh setup on either side. Whatever mosh leaves running on the server side is found
 by a mark the run puts in its environment, and ended by its id."""

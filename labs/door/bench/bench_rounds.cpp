@@ -1,4 +1,4 @@
-#include "door/bench_rounds.h"
+#include "door/bench/bench_rounds.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "door/bench_rounds.h"
+#include "door/bench/bench_rounds.h"
 #include "door/crowd.h"
 #include "door/door_fleet.h"
 #include "door/door_processes.h"

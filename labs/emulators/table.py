@@ -3,7 +3,7 @@ written into docs/terminals.md between two marker lines."""
 import json
 import os
 
-BEGIN = "<!-- The rows below are written by `make emulators` from tests/emulators/last_run.json. -->"
+BEGIN = "<!-- The rows below are written by `make emulators` from labs/emulators/last_run.json. -->"
 END = "<!-- End of the rows `make emulators` writes. -->"
 SIZES = ("80x25", "80x24")
 
