@@ -24,6 +24,7 @@
 #include "content/issue.h"
 #include "e2e/expected_screen.h"
 #include "e2e/pty_harness.h"
+#include "reader/read_through.h"
 #include "support/vterm_terminal.h"
 
 namespace nightjar::e2e {
@@ -149,7 +150,7 @@ struct AnswerCase {
 // box) and back to the menu: each screen shown whole on that terminal, each step waited for.
 // Returns everything it sent, and where the answers were given.
 std::pair<std::string, std::size_t> readWithAnswers(const AnswerCase& c) {
-  const bool redrawn = c.quirks.eightBit || c.quirks.erasesToDefaultBackground;
+  const bool redrawn = c.quirks.eightBit || c.quirks.erasesToDefaultBackground || c.quirks.cp437;
   PtyReader pty;
   startAndWaitForFirstFrame(pty);
   const std::size_t mark = pty.output().size();
@@ -224,20 +225,37 @@ TEST_P(PtyQuirkyAnswers, HaveTheScreenDrawnAgainForThatTerminal) {
   if (GetParam().quirks.erasesToDefaultBackground) {
     EXPECT_EQ(after.find("\x1b[K"), std::string::npos);
   }
+  if (GetParam().quirks.cp437) {
+    // Its own bytes: no UTF-8 (the box's corner, C4, would be its first byte), no shifts, no DEC
+    // graphics, no colour beyond ANSI-BBS.
+    EXPECT_EQ(after.find("\xe2\x94"), std::string::npos) << "UTF-8";
+    EXPECT_EQ(after.find_first_of("\x0e\x0f"), std::string::npos) << "SO or SI";
+    EXPECT_EQ(after.find("\x1b)0"), std::string::npos) << "the DEC graphics";
+    static const std::regex bright("\x1b\\[([0-9]*;)*9[0-7](;[0-9]*)*m");
+    EXPECT_FALSE(std::regex_search(after, bright)) << "SGR 90-97";
+    EXPECT_NE(after.find('\xc4'), std::string::npos) << "the box's line, CP437 C4";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, PtyQuirkyAnswers,
-                         ::testing::Values(AnswerCase{"GnuScreen",
-                                                      "\x1b[>83;40900;0c\x1b[2;2R\x1b[?1;2c",
-                                                      {.erasesToDefaultBackground = true}},
-                                           AnswerCase{"XtermWithoutUtf8",
-                                                      "\x1b[>41;379;0c\x1b[2;3R\x1b[?64;1;2c",
-                                                      {.eightBit = true}},
-                                           AnswerCase{"GnuScreenWithoutUtf8",
-                                                      "\x1b[>83;40900;0c\x1b[2;3R\x1b[?1;2c",
-                                                      {.eightBit = true,
-                                                       .erasesToDefaultBackground = true}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PtyQuirkyAnswers,
+    ::testing::Values(
+        AnswerCase{"GnuScreen",
+                   "\x1b[>83;40900;0c\x1b[2;2R\x1b[?1;2c",
+                   {.erasesToDefaultBackground = true}},
+        AnswerCase{"XtermWithoutUtf8", "\x1b[>41;379;0c\x1b[2;3R\x1b[?64;1;2c", {.eightBit = true}},
+        AnswerCase{"GnuScreenWithoutUtf8",
+                   "\x1b[>83;40900;0c\x1b[2;3R\x1b[?1;2c",
+                   {.eightBit = true, .erasesToDefaultBackground = true}},
+        // SyncTERM: no secondary attributes, the probe's
+        // four glyphs, CTerm.
+        AnswerCase{"SyncTerm", "\x1b[2;5R\x1b[=67;84;101;114;109;1;332c", {.cp437 = true}},
+        // Qodem: the probe's glyphs, and an answer cut off.
+        AnswerCase{"Qodem", "\x1b[2;5R\x1b[?", {.cp437 = true}},
+        // A BBS client that knows CTerm's answer but not the
+        // probe's report.
+        AnswerCase{"CtermAlone", "\x1b[=67;84;101;114;109;1;332c", {.cp437 = true}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SignalCase {
   const char* name;
@@ -377,6 +395,62 @@ INSTANTIATE_TEST_SUITE_P(HangingUp, PtyHangUp, ::testing::Values(false, true),
                          [](const auto& info) {
                            return std::string(info.param ? "NotControlling" : "Controlling");
                          });
+
+// A BBS client that answers nothing, its sysop having said --cp437: the whole tour in code page
+// 437 from the first frame, and the terminal handed back as it was found.
+TEST(PtyReader, WithCp437TheWholeTourGoesOutInTheClientsOwnBytes) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  PtyReader pty;
+  ASSERT_TRUE(pty.ok());
+  SpawnOptions options;
+  options.args = {"--cp437"};
+  ASSERT_TRUE(pty.start(options));
+  const testing::VtermQuirks cp437{.cp437 = true};
+  const std::vector<console::KeyString> tour = reader::tourKeys(content::theIssue());
+  const std::vector<console::TextScreen> screens = reader::screensAlong(content::theIssue(), tour);
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    ASSERT_TRUE(pty.readUntil([&](const std::string& out) {
+      return replayDifference(out, screens[i], console::kRows, cp437).empty();
+    })) << "screen "
+        << i << ": " << replayDifference(pty.output(), screens[i], console::kRows, cp437);
+    if (i < tour.size()) {
+      ASSERT_TRUE(pty.waitUntilIdle());
+      pty.send(std::string(tour[i].bytes()));
+    }
+  }
+  const auto status = pty.waitExit();
+  EXPECT_TRUE(exitedWith(status, 0)) << describeStatus(status);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.initialSettings()));
+  EXPECT_EQ(pty.output().find("\x1b[6n"), std::string::npos) << "probed all the same";
+  EXPECT_EQ(pty.output().find("\xe2\x94"), std::string::npos) << "UTF-8";
+}
+
+// Each key SyncTERM sends is one keystroke: at the first enter bar it shows the second screen
+// and no further, whatever the key (End, PgUp, PgDn, Ins, Delete, F1, a typed é, telnet's CR NUL).
+TEST(PtyReader, EachKeyOfACp437ClientContinuesOnce) {
+  NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
+  const testing::VtermQuirks cp437{.cp437 = true};
+  for (const std::string_view key :
+       {"\x1b[K", "\x1b[V", "\x1b[U", "\x1b[@", "\x7f", "\x1b[11~", "\x82", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(key)));
+    PtyReader pty;
+    startAndWaitForFirstFrame(pty);
+    const std::size_t mark = pty.output().size();
+    pty.send("\x1b[2;5R\x1b[=67;84;101;114;109;1;332c");
+    ASSERT_TRUE(pty.readUntil([&](const std::string& out) {
+      return replayDifference(out.substr(mark), screenAfter(""), console::kRows, cp437).empty();
+    }));
+    ASSERT_TRUE(pty.waitUntilIdle());
+    pty.send(std::string(key) + (key == "\r" ? std::string(1, '\0') : std::string()));
+    ASSERT_TRUE(pty.readUntil([&](const std::string& out) {
+      return replayDifference(out.substr(mark), screenAfter(" "), console::kRows, cp437).empty();
+    })) << replayDifference(pty.output().substr(mark), screenAfter(" "), console::kRows, cp437);
+    ASSERT_TRUE(pty.waitUntilIdle());
+    EXPECT_EQ(replayDifference(pty.output().substr(mark), screenAfter(" "), console::kRows, cp437),
+              "")
+        << "went on past the second screen";
+  }
+}
 
 TEST(PtyReader, SwallowsALateAnswerToItsQueryBeforeTheShellCanReadIt) {
   NIGHTJAR_SKIP_WITHOUT_LIBVTERM();
