@@ -246,6 +246,20 @@ FloodRun floodReader(const std::vector<testing::Step>& steps, double seconds) {
   return run;
 }
 
+// The read-through as the encoder sends it to a terminal of this kind, one frame after another.
+std::size_t readThroughBytes(const std::vector<testing::Step>& steps,
+                             protocol::FrameEncoder::Terminal terminal) {
+  protocol::FrameEncoder encoder;
+  encoder.setTerminal(terminal);
+  std::size_t total = 0;
+  for (const testing::Step& step : steps) {
+    std::string bytes;
+    encoder.encode(step.screen, bytes);
+    total += bytes.size();
+  }
+  return total;
+}
+
 std::vector<std::size_t> fullRedrawBytes(const std::vector<testing::Step>& steps) {
   std::vector<std::size_t> out;
   for (const testing::Step& step : steps) {
@@ -456,6 +470,16 @@ int main(int argc, char** argv) {
               ratio(sum(curses), ours));
   std::printf("\nnightjar / ncurses %.3f (goal <= 0.85), / floor %.3f, / cell-by-cell %.3f\n",
               ratio(ours, sum(curses)), ratio(ours, sum(floor)), ratio(ours, sum(cells)));
+  // For BBS callers on modems: the same read-through in code page 437 and ANSI-BBS, and the time
+  // each takes at 2400 and 9600 baud (ten bits a byte, with the start and stop bits).
+  const std::size_t utf8 = readThroughBytes(steps, {});
+  const std::size_t cp437 = readThroughBytes(steps, {.cp437 = true});
+  std::printf("\nthe read-through on a modem%24s %10s %10s\n", "bytes", "2400 baud", "9600 baud");
+  for (const auto& [name, bytes] :
+       {std::pair<const char*, std::size_t>{"UTF-8", utf8}, {"code page 437 (ANSI-BBS)", cp437}}) {
+    std::printf("  %-48s %9zu %9.1f s %9.1f s\n", name, bytes,
+                static_cast<double>(bytes) * 10 / 2400, static_cast<double>(bytes) * 10 / 9600);
+  }
   std::printf("goals: bytes <= 0.85 of ncurses (%s), start-up <= 1.10 of its floor (%s)\n",
               ratio(ours, sum(curses)) <= 0.85 ? "met" : "NOT met",
               startupRatio <= 1.10 ? "met" : "NOT met");
