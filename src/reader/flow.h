@@ -13,6 +13,7 @@ struct Issue {
   Page description;
   Page poem;
   Page menu;
+  int firstEntryRow;          // the menu's row of the first article, the others below it in order
   std::string_view quitLine;  // the menu's row-23 fade-in lead
   Page closing;
   Listing<Article> articles;  // looked up by their menu keys

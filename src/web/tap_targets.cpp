@@ -1,10 +1,8 @@
 #include "web/tap_targets.h"
 
-#include <string>
 #include <string_view>
 
 #include "reader/prompts.h"
-#include "screens/menu_entry.h"
 
 namespace nightjar::web {
 
@@ -85,13 +83,9 @@ console::KeyString keyForTap(const console::TextScreen& screen, const reader::Is
     const auto q = static_cast<int>(issue.quitLine.find('Q')) + 1;
     return column >= q - 1 && column <= q + 1 ? character('Q') : console::kNoKey;
   }
-  for (const reader::Article& article : issue.articles) {
-    std::string lead(screens::kEntryLead);
-    lead += article.key;
-    lead += screens::kEntrySeparator;
-    if (rowStartsWith(screen, row, lead)) return character(article.key[0]);
-  }
-  return console::kNoKey;
+  const int entry = row - issue.firstEntryRow;
+  if (entry < 0 || static_cast<std::size_t>(entry) >= issue.articles.size()) return console::kNoKey;
+  return character(issue.articles[static_cast<std::size_t>(entry)].key[0]);
 }
 
 }  // namespace nightjar::web

@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "content/issue.h"
 #include "e2e/expected_screen.h"
 #include "e2e/pty_harness.h"
+#include "issue/issue.h"
 #include "support/vterm_terminal.h"
 
 namespace nightjar::e2e {
@@ -68,7 +68,7 @@ void startAndWaitForFirstFrame(PtyReader& pty, const SpawnOptions& options = {})
 
 // The first article with a second page, for the checks that need a continue bar.
 std::string keyOfArticleWithTwoPages() {
-  for (const reader::Article& article : content::theIssue().articles) {
+  for (const reader::Article& article : issue::theIssue().articles) {
     if (article.pages.size() >= 2) return std::string(article.key);
   }
   return {};

@@ -1,12 +1,12 @@
 #!/bin/sh
-# The core (the PC console model, the reader, the screens, the issue) is built unchanged for the
+# The core (the PC console model, the reader, the screens, the articles and the issue) is built unchanged for the
 # terminal and for the browser, so none of its files may include a host's header: neither
 # terminal/ nor web/, nor the POSIX, Linux or emscripten headers only a host may use.
 # Usage: core_is_host_free.sh SRC_DIR
 set -eu
 src=$1
 found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](terminal/|web/|emscripten|unistd\.h|termios\.h|poll\.h|signal\.h|csignal|fcntl\.h|sys/|pthread\.h)' \
-  "$src/console" "$src/reader" "$src/screens" "$src/content" || true)
+  "$src/console" "$src/reader" "$src/screens" "$src/content" "$src/issue" || true)
 if [ -n "$found" ]; then
   echo "the core includes a host's header:" >&2
   echo "$found" >&2

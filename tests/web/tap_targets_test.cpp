@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "content/issue.h"
 #include "e2e/expected_screen.h"
+#include "issue/issue.h"
 #include "support/key_text.h"
 #include "support/read_through.h"
 
@@ -16,7 +16,7 @@ using e2e::screenAfter;
 using testing::ch;
 
 KeyString tap(const console::TextScreen& screen, int row, int column) {
-  return keyForTap(screen, content::theIssue(), row, column);
+  return keyForTap(screen, issue::theIssue(), row, column);
 }
 
 TEST(TapTargets, AnyCellAtAnEnterBarContinues) {
