@@ -25,5 +25,7 @@ void drawMenu(console::TextScreen& screen, const Issue& issue);
 // The whole program: opening screens, the menu loop, articles, and the closing screen on Q.
 // Returns right after the closing screen's last row is written.
 void run(Prompts& prompts, const Issue& issue);
+// The same on a screen and a keyboard of the host's, with the prompts of the reader's own.
+void run(console::TextScreen& screen, console::Keyboard& keyboard, const Issue& issue);
 
 }  // namespace nightjar::reader

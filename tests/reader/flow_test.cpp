@@ -138,7 +138,8 @@ TEST(Prompts, ReadMenuChoiceTakesTheKeysOfTheArticlesGiven) {
     console::TextScreen screen;
     ScriptedKeyboard keys(typed(c.keys));
     Prompts prompts(screen, keys);
-    EXPECT_EQ(prompts.readMenuChoice(articles), KeyString::character(c.choice));
+    EXPECT_EQ(prompts.readMenuChoice(articles, 3, "Press Q to quit."),
+              KeyString::character(c.choice));
     EXPECT_EQ(keys.consumed(), c.consumed);
   }
 }

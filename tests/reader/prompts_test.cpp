@@ -98,7 +98,9 @@ TEST(Prompts, ReadMenuChoiceTakesDigitsOneToSixAndQ) {
     console::TextScreen screen;
     ScriptedKeyboard keys(c.keys);
     Prompts prompts(screen, keys);
-    EXPECT_EQ(prompts.readMenuChoice(issue::theIssue().articles), c.choice);
+    EXPECT_EQ(prompts.readMenuChoice(issue::theIssue().articles, issue::theIssue().firstEntryRow,
+                                     issue::theIssue().quitLine),
+              c.choice);
     EXPECT_EQ(keys.consumed(), c.consumed);
   }
 }

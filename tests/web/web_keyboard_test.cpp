@@ -44,7 +44,7 @@ KeyEvent key(std::string_view k, std::string_view code) {
 TEST(WebKeyboard, TypedAheadKeysAnswerTheNextWaitsInOrder) {
   console::TextScreen screen;
   FakePageScript pageScript;
-  WebKeyboard keyboard(pageScript, screen, issue::theIssue());
+  WebKeyboard keyboard(pageScript, screen);
   reader::Prompts prompts(screen, keyboard);
   pageScript.bursts.push_back([&] {
     EXPECT_TRUE(keyboard.keyDown(key(" ", "Space")));
@@ -61,7 +61,7 @@ TEST(WebKeyboard, TypedAheadKeysAnswerTheNextWaitsInOrder) {
 TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
   console::TextScreen screen;
   FakePageScript pageScript;
-  WebKeyboard keyboard(pageScript, screen, issue::theIssue());
+  WebKeyboard keyboard(pageScript, screen);
   reader::Prompts prompts(screen, keyboard);
   pageScript.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(5, 5)); });  // description: continue
   pageScript.bursts.push_back([&] {
@@ -80,7 +80,7 @@ TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
 TEST(WebKeyboard, KeysWithoutAResultAreTakenButQueueNothing) {
   console::TextScreen screen;
   FakePageScript pageScript;
-  WebKeyboard keyboard(pageScript, screen, issue::theIssue());
+  WebKeyboard keyboard(pageScript, screen);
   KeyEvent altEscape = key("Escape", "Escape");
   altEscape.alt = true;
   EXPECT_TRUE(keyboard.keyDown(altEscape));
