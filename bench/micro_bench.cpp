@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "protocol/frame_encoder.h"
 #include "protocol/key_decoder.h"
 #include "reader/page.h"
@@ -14,7 +14,7 @@ namespace {
 using namespace nightjar;
 
 void drawArticlePage(benchmark::State& state) {
-  const reader::Page page = content::theIssue().articles[2].pages[0];
+  const reader::Page page = issue::theIssue().articles[2].pages[0];
   console::TextScreen screen;
   for (auto _ : state) {
     reader::drawPage(screen, page, console::kLightGrey);

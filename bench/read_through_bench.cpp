@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "ncurses_reference.h"
 #include "protocol/frame_encoder.h"
 #include "reader/read_through.h"
@@ -180,7 +180,7 @@ FloodRun floodReader(const std::vector<testing::Step>& steps, double seconds) {
     return run;
   };
   const auto screenAfter = [](std::string_view keys) {
-    return reader::screensAlong(content::theIssue(), testing::typed(keys)).back();
+    return reader::screensAlong(issue::theIssue(), testing::typed(keys)).back();
   };
   if (!readUntil(master, vt, steps[0].screen, bytes, run.failure)) return fail(run.failure);
   (void)!::write(master, "  ", 2);

@@ -10,7 +10,7 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/flow.h"
 #include "reader/pager.h"
 #include "reader/prompts.h"
@@ -39,7 +39,7 @@ class NoKeys : public nightjar::console::Keyboard {
 const std::set<std::string>& knownScreens() {
   static const std::set<std::string> screens = [] {
     std::set<std::string> out;
-    const auto& issue = nightjar::content::theIssue();
+    const auto& issue = nightjar::issue::theIssue();
     TextScreen s;
     NoKeys none;
     nightjar::reader::Prompts prompts(s, none);
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzKeyboard keyboard(data, size, screen);
   nightjar::reader::Prompts prompts(screen, keyboard);
   try {
-    nightjar::reader::run(prompts, nightjar::content::theIssue());
+    nightjar::reader::run(prompts, nightjar::issue::theIssue());
   } catch (const nightjar::console::SessionEnded&) {
     return 0;  // the keys ran out somewhere: fine
   }

@@ -16,19 +16,19 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/markup_text.h"
 #include "console/text_screen.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/read_through.h"
 #include "support/scripted_keyboard.h"
-#include "web/screen_markup.h"
 
 namespace {
 
+using nightjar::console::appendEscaped;
 using nightjar::console::Cell;
 using nightjar::console::kColumns;
 using nightjar::console::kRows;
 using nightjar::console::TextScreen;
-using nightjar::web::appendEscaped;
 
 struct Picture {
   std::string_view name;
@@ -187,8 +187,7 @@ std::string svgOf(const TextScreen& screen, std::string_view title) {
 
 // The screen the reader leaves up once it has read every key of the script.
 TextScreen screenAfter(std::string_view keys) {
-  return nightjar::reader::screensAlong(nightjar::content::theIssue(),
-                                        nightjar::testing::typed(keys))
+  return nightjar::reader::screensAlong(nightjar::issue::theIssue(), nightjar::testing::typed(keys))
       .back();
 }
 

@@ -16,7 +16,7 @@
 
 #include "console/key_string.h"
 #include "console/text_screen.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/flow.h"
 #include "reader/read_through.h"
 #include "support/screen_snapshot.h"
@@ -69,7 +69,7 @@ std::vector<Step> tourSteps(const nightjar::reader::Issue& issue) {
 }  // namespace
 
 int main() {
-  const nightjar::reader::Issue& issue = nightjar::content::theIssue();
+  const nightjar::reader::Issue& issue = nightjar::issue::theIssue();
   const std::vector<Step> steps = tourSteps(issue);
   std::vector<KeyString> keys;
   for (std::size_t i = 1; i < steps.size(); ++i) keys.push_back(steps[i].key.typed);

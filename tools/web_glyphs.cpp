@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/read_through.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   }
   std::set<char32_t> used;
   for (const nightjar::console::TextScreen& screen :
-       nightjar::reader::readThrough(nightjar::content::theIssue())) {
+       nightjar::reader::readThrough(nightjar::issue::theIssue())) {
     for (const nightjar::console::Cell& cell : screen.cells()) {
       used.insert(nightjar::console::kCp437[cell.ch]);
     }

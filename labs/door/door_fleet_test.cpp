@@ -18,12 +18,12 @@
 #include <functional>
 #include <memory>
 
-#include "content/issue.h"
 #include "door/crowd.h"
 #include "door/door_fleet.h"
 #include "door/door_limits.h"
 #include "door/door_processes.h"
 #include "e2e/expected_screen.h"
+#include "issue/issue.h"
 #include "support/read_through.h"
 #include "support/test_deadlines.h"
 
@@ -123,10 +123,10 @@ std::unique_ptr<DoorFleet> Fleet::fleet_;
 std::size_t Fleet::nextSource_ = 0;
 
 reader::Article articleWithTwoPages() {
-  for (const reader::Article& article : content::theIssue().articles) {
+  for (const reader::Article& article : issue::theIssue().articles) {
     if (article.pages.size() >= 2) return article;
   }
-  return content::theIssue().articles.front();
+  return issue::theIssue().articles.front();
 }
 
 // Those of a crowd whose ssh has ended, and the others.
@@ -360,7 +360,7 @@ TEST_F(Fleet, ADrainedHostsCallersFinishWhileNewOnesGoElsewhere) {
   ASSERT_EQ(callMany(later, 30), 30U);
   EXPECT_EQ(fleet().readersPerHost()[kDrained], onIt) << "a new caller went to the drained host";
   // Everyone reads an article to its end and quits, the drained host's callers too.
-  const reader::Article article = content::theIssue().articles.front();
+  const reader::Article article = issue::theIssue().articles.front();
   const std::string keys =
       "  " + std::string(article.key) + std::string(article.pages.size(), '\r');
   readOn(crowd.all(), "", keys);

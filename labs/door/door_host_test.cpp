@@ -13,7 +13,6 @@
 #include <set>
 #include <sstream>
 
-#include "content/issue.h"
 #include "door/crowd.h"
 #include "door/door_limits.h"
 #include "door/door_processes.h"
@@ -23,6 +22,7 @@
 #include "door/scratch_files.h"
 #include "door/ssh_caller.h"
 #include "e2e/expected_screen.h"
+#include "issue/issue.h"
 #include "support/test_deadlines.h"
 
 namespace nightjar::door {
@@ -281,7 +281,7 @@ TEST_F(DoorIdle, ACallerWhoTypesEverySecondStays) {
   // Past both opening screens, into an article and back to the menu (N on its first page),
   // twice: a key at 0, 1, ... 5 s.
   std::string article;
-  for (const reader::Article& a : content::theIssue().articles) {
+  for (const reader::Article& a : issue::theIssue().articles) {
     if (article.empty() && a.pages.size() >= 2) article = std::string(a.key);
   }
   ASSERT_FALSE(article.empty()) << "no article has two pages";

@@ -21,7 +21,6 @@
 #include <random>
 #include <thread>
 
-#include "content/issue.h"
 #include "door/crowd.h"
 #include "door/door_limits.h"
 #include "door/door_processes.h"
@@ -29,6 +28,7 @@
 #include "door/door_suite.h"
 #include "door/ssh_caller.h"
 #include "e2e/expected_screen.h"
+#include "issue/issue.h"
 #include "support/proc_stat.h"
 #include "support/read_through.h"
 #include "support/screen_snapshot.h"
@@ -89,7 +89,7 @@ std::string variable(const std::string& environment, const std::string& name) {
 }
 
 std::string keyOfArticleWithTwoPages() {
-  for (const reader::Article& article : content::theIssue().articles) {
+  for (const reader::Article& article : issue::theIssue().articles) {
     if (article.pages.size() >= 2) return std::string(article.key);
   }
   return "1";
@@ -98,7 +98,7 @@ std::string keyOfArticleWithTwoPages() {
 // The keys that bring the read-through to article `key`, page `page`.
 std::string keysToPage(char key, std::size_t page) {
   std::string keys = "  ";
-  for (const reader::Article& article : content::theIssue().articles) {
+  for (const reader::Article& article : issue::theIssue().articles) {
     keys += article.key;
     if (article.key[0] == key) return keys + std::string(page - 1, '\r');
     keys += std::string(article.pages.size(), '\r');
@@ -652,7 +652,7 @@ TEST_F(Door, AHundredCallersAtOnce) {
   EXPECT_LT(cores, 0.01);
   for (Caller* c : crowd.all()) EXPECT_TRUE(c->shows(menu)) << c->differenceFrom(menu);
 
-  const reader::Article article = content::theIssue().articles.front();
+  const reader::Article article = issue::theIssue().articles.front();
   const std::string keys = std::string(article.key) + std::string(article.pages.size(), '\r') + "q";
   const console::TextScreen closing = e2e::screenAfter("  " + keys);
   crowd.send(keys);

@@ -24,7 +24,8 @@ void run(Prompts& prompts, const Issue& issue) {
 
   for (;;) {
     drawMenu(screen, issue);
-    const console::KeyString choice = prompts.readMenuChoice(issue.articles);
+    const console::KeyString choice =
+        prompts.readMenuChoice(issue.articles, issue.firstEntryRow, issue.quitLine);
     std::optional<Article> chosen;
     for (const Article& article : issue.articles) {
       if (article.key == choice.bytes()) chosen = article;
@@ -37,6 +38,11 @@ void run(Prompts& prompts, const Issue& issue) {
     drawPage(screen, issue.closing);
     return;
   }
+}
+
+void run(console::TextScreen& screen, console::Keyboard& keyboard, const Issue& issue) {
+  Prompts prompts(screen, keyboard);
+  run(prompts, issue);
 }
 
 }  // namespace nightjar::reader

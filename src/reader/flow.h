@@ -13,6 +13,7 @@ struct Issue {
   Page description;
   Page poem;
   Page menu;
+  int firstEntryRow;          // the menu's row of the first article, the others below it in order
   std::string_view quitLine;  // the menu's row-23 fade-in lead
   Page closing;
   Listing<Article> articles;  // looked up by their menu keys
@@ -24,5 +25,7 @@ void drawMenu(console::TextScreen& screen, const Issue& issue);
 // The whole program: opening screens, the menu loop, articles, and the closing screen on Q.
 // Returns right after the closing screen's last row is written.
 void run(Prompts& prompts, const Issue& issue);
+// The same on a screen and a keyboard of the host's, with the prompts of the reader's own.
+void run(console::TextScreen& screen, console::Keyboard& keyboard, const Issue& issue);
 
 }  // namespace nightjar::reader

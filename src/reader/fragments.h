@@ -15,14 +15,6 @@ namespace nightjar::reader {
 
 inline constexpr std::string_view kEmptyText{};
 
-// A view of text kept in a named array, for a text that several files show: a string_view made
-// straight from a literal may point at a different copy in every file. (The page store keeps
-// each distinct text once however it was written.)
-template <std::size_t N>
-constexpr std::string_view textOf(const char (&text)[N]) {
-  return {text, N - 1};
-}
-
 constexpr Row makeRow(std::initializer_list<TextRun> runs) {
   Row row;
   for (const TextRun& r : runs) row.runs[row.count++] = r;
@@ -63,12 +55,8 @@ constexpr Row fadeInLead(std::string_view text) {
                   TextRun{console::kLightGrey, text.substr(3)}});
 }
 
-namespace stored {
-inline constexpr char kNoteOpen[] = "(";
-inline constexpr char kNoteClose[] = ")";
-}  // namespace stored
-inline constexpr std::string_view kNoteOpen = textOf(stored::kNoteOpen);
-inline constexpr std::string_view kNoteClose = textOf(stored::kNoteClose);
+inline constexpr std::string_view kNoteOpen = "(";
+inline constexpr std::string_view kNoteClose = ")";
 
 // "(" green, the note light green, ")" green; optionally after a lead run on the same row.
 constexpr Row parenNote(std::string_view note) {
@@ -82,7 +70,11 @@ constexpr Row parenNoteAfter(TextRun lead, std::string_view note) {
 
 namespace detail {
 
-template <FixedString Title>
+// The texts an article's header makes of its title and author. They are kept in these constants
+// only so that the rows can point at them while the store is built; it is the page store that
+// keeps each distinct text once (page_store.h), so an author's row is stored once however many
+// articles show it.
+template <FixedString Title, FixedString Author>
 struct HeaderTexts {
   static constexpr std::size_t kFrameWidth = 2 + (Title.size() + 5) + 1;
   static constexpr auto frame = [] {
@@ -94,29 +86,21 @@ struct HeaderTexts {
     return f;
   }();
   static constexpr auto title = concatText(" title: ", Title);
-};
-
-template <FixedString Author>
-struct AuthorTexts {
-  static constexpr auto row = concatText(" author: ", Author);
+  static constexpr auto author = concatText(" author: ", Author);
 };
 
 }  // namespace detail
-
-// " author: <handle>", one stored text per handle however many articles show it.
-template <FixedString Author>
-inline constexpr std::string_view kAuthorRow{detail::AuthorTexts<Author>::row.data(),
-                                             detail::AuthorTexts<Author>::row.size()};
 
 // An article's four header rows: a frame of "%" exactly as wide as the title row, the author,
 // the title and the same frame again (heard as nothing: it is a rule).
 template <FixedString Title, FixedString Author>
 inline constexpr std::array<Row, 4> kHeaderBlock = [] {
-  using T = detail::HeaderTexts<Title>;
+  using T = detail::HeaderTexts<Title, Author>;
   const std::string_view frame{T::frame.data(), T::frame.size()};
   const std::string_view title{T::title.data(), T::title.size()};
-  return std::array<Row, 4>{decoration(plainRow(frame)), plainRow(kAuthorRow<Author>),
-                            plainRow(title), decoration(plainRow(frame))};
+  const std::string_view author{T::author.data(), T::author.size()};
+  return std::array<Row, 4>{decoration(plainRow(frame)), plainRow(author), plainRow(title),
+                            decoration(plainRow(frame))};
 }();
 
 namespace detail {

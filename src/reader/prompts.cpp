@@ -59,6 +59,7 @@ void drawBar(console::TextScreen& screen, std::string_view text,
 
 const KeyString kYes = KeyString::character('Y');
 const KeyString kNo = KeyString::character('N');
+const KeyString kLowerNo = KeyString::character('n');  // what the bar shows for no
 const KeyString kQuit = KeyString::character('Q');
 
 }  // namespace
@@ -80,11 +81,24 @@ KeyString Prompts::nextKey() {
   }
 }
 
+void Prompts::waitFor(console::WaitKind kind) {
+  keyboard_.waitingFor(console::Wait{kind, targets_});
+}
+
+// Any cell continues.
 void Prompts::waitAnyKey() {
+  targets_ = {{1, console::kRows, 1, console::kColumns, console::charString(console::kEnterCode)}};
+  waitFor(console::WaitKind::AnyKey);
   (void)nextKey();
 }
 
+// "[continue? Y" answers yes, the "n]" no, the slash between them nothing.
 ContinueAnswer Prompts::askContinue() {
+  const std::string_view bar = kContinueBarText;
+  const auto yes = static_cast<int>(bar.find('Y')) + 1;
+  const auto no = static_cast<int>(bar.rfind('n')) + 1;
+  targets_ = {{kBarRow, kBarRow, 1, yes, kYes}, {kBarRow, kBarRow, no, no + 1, kLowerNo}};
+  waitFor(console::WaitKind::Continue);
   const KeyString enter = console::charString(console::kEnterCode);
   for (;;) {
     const KeyString answer = console::toUpperAscii(nextKey());
@@ -93,7 +107,22 @@ ContinueAnswer Prompts::askContinue() {
   }
 }
 
-KeyString Prompts::readMenuChoice(const Listing<Article>& articles) {
+// A whole entry's row chooses its article; the "Q" and the cells beside it quit, so a finger need
+// not hit one narrow cell.
+KeyString Prompts::readMenuChoice(const Listing<Article>& articles, int firstEntryRow,
+                                  std::string_view quitLine) {
+  targets_.clear();
+  int row = firstEntryRow;
+  for (const Article& article : articles) {
+    targets_.push_back({row, row, 1, console::kColumns,
+                        KeyString::character(static_cast<std::uint8_t>(article.key[0]))});
+    ++row;
+  }
+  if (const std::size_t q = quitLine.find('Q'); q != std::string_view::npos) {
+    const auto column = static_cast<int>(q) + 1;
+    targets_.push_back({kBarRow, kBarRow, column - 1, column + 1, kQuit});
+  }
+  waitFor(console::WaitKind::Menu);
   for (;;) {
     const KeyString choice = console::toUpperAscii(nextKey());
     if (choice == kQuit) return choice;

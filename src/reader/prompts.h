@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "reader/article.h"
@@ -24,16 +27,21 @@ class Prompts {
   void waitAnyKey();
   // Y, y or Enter continue; N or n go back; everything else is ignored.
   ContinueAnswer askContinue();
-  // The key of one of the articles, or "Q" (upper-cased); everything else is ignored.
-  console::KeyString readMenuChoice(const Listing<Article>& articles);
+  // The key of one of the articles, or "Q" (upper-cased); everything else is ignored. A tap on
+  // an article's entry (the first on firstEntryRow, the others below it) or on the Q of the quit
+  // line (on the bar row) gives its key.
+  console::KeyString readMenuChoice(const Listing<Article>& articles, int firstEntryRow,
+                                    std::string_view quitLine);
 
   [[nodiscard]] console::TextScreen& screen() { return screen_; }
 
  private:
   console::KeyString nextKey();
+  void waitFor(console::WaitKind kind);
 
   console::TextScreen& screen_;
   console::Keyboard& keyboard_;
+  std::vector<console::TapTarget> targets_;  // the current wait's, which the keyboard is shown
 };
 
 }  // namespace nightjar::reader

@@ -5,9 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "content/articles.h"
 #include "reader/fragments.h"
-#include "screens/menu_entry.h"
 
 namespace nightjar::screens {
 namespace menu {
@@ -55,7 +53,7 @@ constexpr reader::Row logo(reader::Row row) {
   return reader::decoration(row, reader::kLogoName);
 }
 
-constexpr auto kRows = reader::rows(
+constexpr auto kBannerRows = reader::rows(
     reader::decoration(makeRow({TextRun{console::kDarkGrey, kBannerCap}})),
     reader::decoration(plainRow(kBannerCap)), logo(makeRow({TextRun{console::kBlue, kBanner3}})),
     logo(plainRow(kBanner4)), logo(makeRow({TextRun{console::kLightBlue, kBanner5}})),
@@ -63,16 +61,18 @@ constexpr auto kRows = reader::rows(
     logo(makeRow({TextRun{console::kBrightWhite, kBanner8Left},
                   TextRun{console::kDarkGrey, kBannerTag},
                   TextRun{console::kBrightWhite, kBanner8Right}})),
-    makeRow({TextRun{console::kLightGrey, reader::kEmptyText}}),
-    kMenuEntryRows<content::kArticleHeadings>, kEmptyRow, plainRow(kQuote1), plainRow(kQuote2),
-    plainRow(kQuote3), plainRow(kQuote4), plainRow(kQuote5),
-    reader::parenNoteAfter(TextRun{std::nullopt, kQuoteSource}, "nirvana"));
+    makeRow({TextRun{console::kLightGrey, reader::kEmptyText}}));
+
+constexpr auto kVerseRows = reader::rows(
+    kEmptyRow, plainRow(kQuote1), plainRow(kQuote2), plainRow(kQuote3), plainRow(kQuote4),
+    plainRow(kQuote5), reader::parenNoteAfter(TextRun{std::nullopt, kQuoteSource}, "nirvana"));
 
 }  // namespace menu
 
-// The issue's table of contents: banner, an entry for each article, quotation and footer
-// (rows 1-22).
-inline constexpr auto kMenuScreen = reader::pageOf(menu::kRows);
+// The table of contents around its entries, which the issue makes from the articles' headings:
+// the banner and the blank row under it above them, the quotation and its footer below.
+inline constexpr auto kMenuBannerRows = menu::kBannerRows;
+inline constexpr auto kMenuVerseRows = menu::kVerseRows;
 
 // Drawn by the flow at row 23 as a fade-in lead under the menu.
 inline constexpr std::string_view kQuitLine = "Press Q to quit.";

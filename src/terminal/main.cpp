@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/flow.h"
 #include "reader/issue_text.h"
 #include "reader/prompts.h"
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
       terminal::writeMessage(1, terminal::versionText());
       return terminal::exit_status::kDone;
     case terminal::Action::Text:
-      terminal::writeMessage(1, reader::issueText(content::theIssue()));
+      terminal::writeMessage(1, reader::issueText(issue::theIssue()));
       return terminal::exit_status::kDone;
     case terminal::Action::Unknown:
       terminal::writeMessage(2, terminal::unknownOptionText(command.argument));
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   return terminal::runOnHostTerminal(
       [](console::TextScreen& screen, console::Keyboard& keyboard) {
         reader::Prompts prompts(screen, keyboard);
-        reader::run(prompts, content::theIssue());
+        reader::run(prompts, issue::theIssue());
       },
       limits);
 }

@@ -10,9 +10,8 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/flow.h"
-#include "reader/prompts.h"
 #include "web/screen_markup.h"
 #include "web/spoken_text.h"
 #include "web/web_keyboard.h"
@@ -52,7 +51,7 @@ class BrowserPageScript : public nightjar::web::PageScript {
 // Static, not on main's stack: the exported functions reach them while the flow sleeps.
 TextScreen screen;
 BrowserPageScript pageScript;
-nightjar::web::WebKeyboard keyboard(pageScript, screen, nightjar::content::theIssue());
+nightjar::web::WebKeyboard keyboard(pageScript, screen);
 
 }  // namespace
 
@@ -93,8 +92,7 @@ EMSCRIPTEN_KEEPALIVE int nightjar_tap(int row, int column) {
 }  // extern "C"
 
 int main() {
-  nightjar::reader::Prompts prompts(screen, keyboard);
-  nightjar::reader::run(prompts, nightjar::content::theIssue());
+  nightjar::reader::run(screen, keyboard, nightjar::issue::theIssue());
   // The closing screen stays; from here on the page's keys are the browser's again.
   keyboard.close();
   pageScript.present(screen);

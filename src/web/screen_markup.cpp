@@ -1,6 +1,7 @@
 #include "web/screen_markup.h"
 
 #include "console/cp437.h"
+#include "console/markup_text.h"
 
 namespace nightjar::web {
 
@@ -22,24 +23,6 @@ bool sameColours(const console::Cell& a, const console::Cell& b) {
 
 }  // namespace
 
-void appendEscaped(std::string& out, std::string_view utf8) {
-  for (const char c : utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 std::string rowMarkup(const console::TextScreen& screen, int row) {
   std::string out;
   for (int c = 1; c <= console::kColumns; ++c) {
@@ -48,7 +31,7 @@ std::string rowMarkup(const console::TextScreen& screen, int row) {
       if (c != 1) out += "</span>";
       appendClasses(out, cell);
     }
-    appendEscaped(out, console::kCp437Utf8[cell.ch].view());
+    console::appendEscaped(out, console::kCp437Utf8[cell.ch].view());
   }
   out += "</span>";
   return out;

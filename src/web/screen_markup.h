@@ -7,9 +7,6 @@
 
 namespace nightjar::web {
 
-// UTF-8 text with &, < and > escaped, for HTML and SVG alike.
-void appendEscaped(std::string& out, std::string_view utf8);
-
 // One row of the screen as HTML for the page's grid: one span per run of cells in the same
 // colours, classed "f<n>" for the foreground (and "b<n>" for a background other than black),
 // the code page 437 glyphs as UTF-8 with &, < and > escaped. Blinking shows steady.

@@ -1,8 +1,11 @@
 #include "web/web_keyboard.h"
 
-#include "web/tap_targets.h"
-
 namespace nightjar::web {
+
+void WebKeyboard::waitingFor(const console::Wait& wait) {
+  waitKind_ = wait.kind;
+  targets_.assign(wait.targets.begin(), wait.targets.end());
+}
 
 console::KeyString WebKeyboard::pollKey() {
   if (queue_.empty()) return console::kNoKey;
@@ -29,7 +32,7 @@ void WebKeyboard::keyUp(const KeyEvent& event) {
 
 bool WebKeyboard::tap(int row, int column) {
   if (closed_) return false;
-  const console::KeyString key = keyForTap(screen_, issue_, row, column);
+  const console::KeyString key = console::Wait{waitKind_, targets_}.keyAt(row, column);
   queue(key);
   return !key.empty();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <deque>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "reader/flow.h"
 #include "web/browser_keys.h"
 
 namespace nightjar::web {
@@ -19,13 +19,15 @@ class PageScript {
 };
 
 // The browser's keyboard queue. Key events and taps are turned into key strings as they come and
-// kept in the order they came, so keys typed while a screen is drawn answer the next waits.
+// kept in the order they came, so keys typed while a screen is drawn answer the next waits. A tap
+// stands for the key the flow's current wait gives for that cell.
 class WebKeyboard : public console::Keyboard {
  public:
-  WebKeyboard(PageScript& pageScript, const console::TextScreen& screen, const reader::Issue& issue)
-      : pageScript_(pageScript), screen_(screen), issue_(issue) {}
+  WebKeyboard(PageScript& pageScript, const console::TextScreen& screen)
+      : pageScript_(pageScript), screen_(screen) {}
 
   console::KeyString pollKey() override;
+  void waitingFor(const console::Wait& wait) override;
   // Hands the screen to the page script to show, then yields to the browser until input has come.
   void awaitInput() override;
 
@@ -44,7 +46,8 @@ class WebKeyboard : public console::Keyboard {
 
   PageScript& pageScript_;
   const console::TextScreen& screen_;
-  const reader::Issue& issue_;
+  console::WaitKind waitKind_ = console::WaitKind::AnyKey;
+  std::vector<console::TapTarget> targets_;  // none until the flow first waits
   BrowserKeys keys_;
   std::deque<console::KeyString> queue_;
   bool closed_ = false;

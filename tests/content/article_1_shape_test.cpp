@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "content/articles.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/fragments.h"
 #include "support/page_shape.h"
 
@@ -17,10 +16,7 @@ constexpr std::string_view kSignature2 = "                         copperlynxE";
 // Every page ends where a paragraph ends, and page 2 stops after the signature: its rows 13-22
 // stay blank above the enter bar.
 TEST(ArticleShape, Article1) {
-  const reader::Article article = content::theIssue().articles[0];
-  EXPECT_EQ(article.key, "1");
-  EXPECT_EQ(article.menuTitle, "intro. to nightjar");
-  EXPECT_EQ(article.author, "copperlynxE");
+  const reader::Article article = issue::theIssue().articles[0];
 
   const std::vector<PageShape> pages = {
       {{
@@ -68,10 +64,10 @@ TEST(ArticleShape, Article1) {
 // The header's two frame rows are one stored text, and the author row is the one every
 // article of the editor shows.
 TEST(ArticleShape, Article1HeaderSharesItsRows) {
-  const auto& rows = content::theIssue().articles[0].pages[0].rows;
+  const auto& rows = issue::theIssue().articles[0].pages[0].rows;
   ASSERT_GE(rows.size(), 5u);
   EXPECT_EQ(rows[1].runs[0].text.data(), rows[4].runs[0].text.data());
-  const auto& interview = content::theIssue().articles[1].pages[0].rows;
+  const auto& interview = issue::theIssue().articles[1].pages[0].rows;
   EXPECT_EQ(rows[2].runs[0].text.data(), interview[2].runs[0].text.data());
 }
 

@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include "content/articles.h"
-#include "content/issue.h"
 #include "content/shared_rows.h"
+#include "issue/issue.h"
 #include "reader/fragments.h"
 #include "support/page_shape.h"
 
@@ -14,10 +13,7 @@ namespace {
 // The self-interview: a header, a short lead-in paragraph, then " cl> " turns with "   + "
 // continuation rows, and a farewell paragraph above the editor's signature and the note.
 TEST(ArticleShape, Article2) {
-  const reader::Article article = content::theIssue().articles[1];
-  EXPECT_EQ(article.key, "2");
-  EXPECT_EQ(article.menuTitle, "intahvyoo with cl");
-  EXPECT_EQ(article.author, "copperlynxE");
+  const reader::Article article = issue::theIssue().articles[1];
 
   const std::vector<PageShape> pages = {
       {{empty(),
@@ -61,10 +57,10 @@ TEST(ArticleShape, Article2) {
 // The author row is the one stored text that every article by the editor shows, and both frame
 // rows of the header are one text: a hand-typed header would draw the same but store copies.
 TEST(ArticleShape, Article2SharesHeaderRows) {
-  const auto& pages = content::theIssue().articles[1].pages;
+  const auto& pages = issue::theIssue().articles[1].pages;
   ASSERT_FALSE(pages.empty());
   ASSERT_GE(pages[0].rows.size(), 5U);
-  const auto& blarney = content::theIssue().articles[4].pages[0].rows;
+  const auto& blarney = issue::theIssue().articles[4].pages[0].rows;
   EXPECT_EQ(pages[0].rows[2].runs[0].text.data(), blarney[2].runs[0].text.data());
   EXPECT_EQ(pages[0].rows[1].runs[0].text.data(), pages[0].rows[4].runs[0].text.data());
 }

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/text_screen.h"
-#include "content/articles.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/page.h"
 #include "reader/prompts.h"
 #include "support/screen_snapshot.h"
@@ -10,6 +9,8 @@
 
 namespace nightjar::content {
 namespace {
+
+using issue::theIssue;
 
 struct GoldenPage {
   std::size_t page;  // counted from 1, as the reader sees it

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "content/articles.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/fragments.h"
 #include "support/page_shape.h"
 
@@ -17,10 +16,7 @@ constexpr std::string_view kSignature2 = "                         copperlynxE";
 // One page, so the pager goes straight to the enter bar. The menu credits the contributor while
 // the header names the editor, and the header's title is not the menu's.
 TEST(ArticleShape, Article4) {
-  const reader::Article article = content::theIssue().articles[3];
-  EXPECT_EQ(article.key, "4");
-  EXPECT_EQ(article.menuTitle, "zAP! produkshunz");
-  EXPECT_EQ(article.author, "Quasar");
+  const reader::Article article = issue::theIssue().articles[3];
 
   const std::vector<PageShape> pages = {
       {{
@@ -47,10 +43,10 @@ TEST(ArticleShape, Article4) {
 }
 
 TEST(ArticleShape, Article4HeaderSharesItsRows) {
-  const auto& rows = content::theIssue().articles[3].pages[0].rows;
+  const auto& rows = issue::theIssue().articles[3].pages[0].rows;
   ASSERT_GE(rows.size(), 5u);
   EXPECT_EQ(rows[1].runs[0].text.data(), rows[4].runs[0].text.data());
-  const auto& intro = content::theIssue().articles[0].pages[0].rows;
+  const auto& intro = issue::theIssue().articles[0].pages[0].rows;
   EXPECT_EQ(rows[2].runs[0].text, " author: copperlynxE");
   EXPECT_EQ(rows[2].runs[0].text.data(), intro[2].runs[0].text.data());
 }

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "content/articles.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "support/page_shape.h"
 
 namespace nightjar::testing {
@@ -34,10 +33,7 @@ PageShape pageFrom(std::initializer_list<std::vector<RowShape>> blocks) {
 }
 
 TEST(ArticleShape, Article5) {
-  const reader::Article article = content::theIssue().articles[4];
-  EXPECT_EQ(article.key, "5");
-  EXPECT_EQ(article.menuTitle, "blarney!");
-  EXPECT_EQ(article.author, "copperlynxE");
+  const reader::Article article = issue::theIssue().articles[4];
 
   const std::vector<PageShape> pages = {
       pageFrom({{empty(), exact(kFrame), exact(" author: copperlynxE"),

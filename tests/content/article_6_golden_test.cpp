@@ -3,8 +3,7 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "content/articles.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/page.h"
 #include "reader/prompts.h"
 #include "support/screen_snapshot.h"
@@ -12,6 +11,8 @@
 
 namespace nightjar::content {
 namespace {
+
+using issue::theIssue;
 
 enum class Bar { Continue, Enter };
 

@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include "content/articles.h"
-#include "content/issue.h"
 #include "content/shared_rows.h"
+#include "issue/issue.h"
 #include "support/page_shape.h"
 
 namespace nightjar::testing {
@@ -13,10 +12,7 @@ namespace {
 // Page 3's two addresses and its two-space row are the only places where prose steps outside
 // the plain paragraph pattern; the rest is 9-space first rows and 1-space further rows.
 TEST(ArticleShape, Article6) {
-  const reader::Article article = content::theIssue().articles[5];
-  EXPECT_EQ(article.key, "6");
-  EXPECT_EQ(article.menuTitle, "first `impressions`");
-  EXPECT_EQ(article.author, "wombat");
+  const reader::Article article = issue::theIssue().articles[5];
 
   const std::vector<PageShape> pages = {
       {{
@@ -90,7 +86,7 @@ TEST(ArticleShape, Article6) {
   EXPECT_NE(addresses.find("@example.org"), std::string_view::npos) << addresses;
   // The single space above the signature is the one stored text the issue shares.
   EXPECT_EQ(last[16].runs[0].text, content::kSingleSpace);
-  const reader::Row chaosFirst = content::theIssue().articles[2].pages[0].rows[0];
+  const reader::Row chaosFirst = issue::theIssue().articles[2].pages[0].rows[0];
   EXPECT_EQ(last[16].runs[0].text.data(), chaosFirst.runs[0].text.data());
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "content/issue.h"
 #include "e2e/pty_harness.h"
+#include "issue/issue.h"
 #include "reader/issue_text.h"
 #include "support/screen_snapshot.h"
 #include "terminal/command_line.h"
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"HelpShort", {"-h"}, 0, kUsage, ""},
         OptionCase{"Version", {"--version"}, 0, kVersion, ""},
         OptionCase{"VersionShort", {"-V"}, 0, kVersion, ""},
-        OptionCase{"Text", {"--text"}, 0, reader::issueText(content::theIssue()), ""},
+        OptionCase{"Text", {"--text"}, 0, reader::issueText(issue::theIssue()), ""},
         OptionCase{"Unknown", {"--bogus"}, 2, "", terminal::unknownOptionText("--bogus")},
         OptionCase{"UnknownWithKnown",
                    {"--help", "--bogus"},

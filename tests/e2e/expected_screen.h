@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/text_screen.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/read_through.h"
 #include "support/scripted_keyboard.h"
 
@@ -13,7 +13,7 @@ namespace nightjar::e2e {
 // flow and content the binary runs: the terminal must show exactly this, whatever the articles
 // say by the time the test runs. Where the keys run out at a wait, that wait's screen is shown.
 inline console::TextScreen screenAfter(std::string_view keys) {
-  return reader::screensAlong(content::theIssue(), testing::typed(keys)).back();
+  return reader::screensAlong(issue::theIssue(), testing::typed(keys)).back();
 }
 
 }  // namespace nightjar::e2e

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "content/issue.h"
 #include "e2e/expected_screen.h"
 #include "e2e/pty_harness.h"
+#include "issue/issue.h"
 #include "support/vterm_terminal.h"
 
 namespace nightjar::e2e {
@@ -57,7 +57,7 @@ struct FloodCase {
 };
 
 std::string keyOfArticleWithTwoPages() {
-  for (const reader::Article& article : content::theIssue().articles) {
+  for (const reader::Article& article : issue::theIssue().articles) {
     if (article.pages.size() >= 2) return std::string(article.key);
   }
   return {};

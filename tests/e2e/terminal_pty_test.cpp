@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "content/issue.h"
 #include "e2e/expected_screen.h"
 #include "e2e/pty_harness.h"
+#include "issue/issue.h"
 #include "reader/read_through.h"
 #include "support/vterm_terminal.h"
 
@@ -69,7 +69,7 @@ void startAndWaitForFirstFrame(PtyReader& pty, const SpawnOptions& options = {})
 
 // The first article with a second page, for the checks that need a continue bar.
 std::string keyOfArticleWithTwoPages() {
-  for (const reader::Article& article : content::theIssue().articles) {
+  for (const reader::Article& article : issue::theIssue().articles) {
     if (article.pages.size() >= 2) return std::string(article.key);
   }
   return {};
@@ -406,8 +406,8 @@ TEST(PtyReader, WithCp437TheWholeTourGoesOutInTheClientsOwnBytes) {
   options.args = {"--cp437"};
   ASSERT_TRUE(pty.start(options));
   const testing::VtermQuirks cp437{.cp437 = true};
-  const std::vector<console::KeyString> tour = reader::tourKeys(content::theIssue());
-  const std::vector<console::TextScreen> screens = reader::screensAlong(content::theIssue(), tour);
+  const std::vector<console::KeyString> tour = reader::tourKeys(issue::theIssue());
+  const std::vector<console::TextScreen> screens = reader::screensAlong(issue::theIssue(), tour);
   for (std::size_t i = 0; i < screens.size(); ++i) {
     ASSERT_TRUE(pty.readUntil([&](const std::string& out) {
       return replayDifference(out, screens[i], console::kRows, cp437).empty();

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "content/issue.h"
 #include "e2e/expected_screen.h"
 #include "e2e/tmux_harness.h"
+#include "issue/issue.h"
 
 namespace nightjar::e2e {
 namespace {
@@ -55,7 +55,7 @@ TEST(TmuxReader, KeysTypedBeforeTheStartAnswerTheFirstWaits) {
   TmuxPane pane;
   ASSERT_TRUE(pane.start("", /*holdStart=*/true));
   std::string keys = "  x";
-  for (const reader::Article& article : content::theIssue().articles) {
+  for (const reader::Article& article : issue::theIssue().articles) {
     if (article.pages.size() >= 2) {
       keys += std::string(article.key) + "xy";
       break;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "content/issue.h"
 #include "e2e/expected_screen.h"
 #include "e2e/pty_harness.h"
 #include "e2e/tmux_harness.h"
+#include "issue/issue.h"
 #include "support/screen_snapshot.h"
 #include "support/vterm_terminal.h"
 
@@ -37,7 +37,7 @@ struct Step {
 std::vector<Step> readThrough() {
   std::vector<Step> steps = {{"", "description"}, {" ", "poem"}, {"  ", "menu"}};
   std::string keys = "  ";
-  for (const reader::Article& article : content::theIssue().articles) {
+  for (const reader::Article& article : issue::theIssue().articles) {
     keys += article.key;
     for (std::size_t page = 1; page <= article.pages.size(); ++page) {
       steps.push_back(

@@ -34,7 +34,7 @@ constexpr auto kContents =
 Issue tinyIssue() {
   const PageTables& tables = tablesOf<kContents>();
   const Listing<Page> all = pagesOf(tables);
-  return Issue{all[0], all[1], all[2], "Press Q to quit.", all[3], articlesOf(tables)};
+  return Issue{all[0], all[1], all[2], 3, "Press Q to quit.", all[3], articlesOf(tables)};
 }
 const Issue kIssue = tinyIssue();
 
@@ -138,7 +138,8 @@ TEST(Prompts, ReadMenuChoiceTakesTheKeysOfTheArticlesGiven) {
     console::TextScreen screen;
     ScriptedKeyboard keys(typed(c.keys));
     Prompts prompts(screen, keys);
-    EXPECT_EQ(prompts.readMenuChoice(articles), KeyString::character(c.choice));
+    EXPECT_EQ(prompts.readMenuChoice(articles, 3, "Press Q to quit."),
+              KeyString::character(c.choice));
     EXPECT_EQ(keys.consumed(), c.consumed);
   }
 }

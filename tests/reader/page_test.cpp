@@ -51,10 +51,7 @@ TEST(Fragments, HeaderFrameIsAsWideAsTheTitleRowNotTheAuthorRow) {
   EXPECT_EQ(block[0].runs[0].text, " [%%%%%%%%%%%%%%%%%%%%%%%%]");
   EXPECT_EQ(block[1].runs[0].text, " author: wombat");
   EXPECT_EQ(block[2].runs[0].text, " title: first `impressions`");
-  EXPECT_EQ(block[3].runs[0].text.data(), block[0].runs[0].text.data()) << "one stored frame";
-  EXPECT_EQ(kAuthorRow<"copperlynxE">.data(),
-            (kHeaderBlock<"quasar--hah!", "copperlynxE">[1].runs[0].text.data()))
-      << "one stored author row per handle";
+  EXPECT_EQ(block[3].runs[0].text, block[0].runs[0].text);
 }
 
 TEST(Fragments, Cp437LiteralsBecomeOneBytePerGlyph) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "support/scripted_keyboard.h"
 
 namespace nightjar::reader {
@@ -98,7 +98,9 @@ TEST(Prompts, ReadMenuChoiceTakesDigitsOneToSixAndQ) {
     console::TextScreen screen;
     ScriptedKeyboard keys(c.keys);
     Prompts prompts(screen, keys);
-    EXPECT_EQ(prompts.readMenuChoice(content::theIssue().articles), c.choice);
+    EXPECT_EQ(prompts.readMenuChoice(issue::theIssue().articles, issue::theIssue().firstEntryRow,
+                                     issue::theIssue().quitLine),
+              c.choice);
     EXPECT_EQ(keys.consumed(), c.consumed);
   }
 }

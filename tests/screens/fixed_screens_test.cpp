@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "console/text_screen.h"
-#include "content/articles.h"
-#include "content/issue.h"
+#include "issue/issue.h"
+#include "issue/menu.h"
 #include "reader/flow.h"
 #include "reader/fragments.h"
 #include "reader/page_store.h"
 #include "reader/prompts.h"
 #include "screens/closing_screen.h"
-#include "screens/menu_entry.h"
 #include "screens/menu_screen.h"
 #include "screens/opening_screens.h"
 #include "support/screen_snapshot.h"
@@ -62,20 +61,20 @@ struct Drawn {
 };
 
 void drawDescription(Drawn& d) {
-  reader::drawPage(d.screen, content::theIssue().description);
+  reader::drawPage(d.screen, issue::theIssue().description);
   d.prompts.drawEnterBar();
 }
 void drawPoem(Drawn& d) {
   drawDescription(d);
-  reader::drawPage(d.screen, content::theIssue().poem);
+  reader::drawPage(d.screen, issue::theIssue().poem);
   d.prompts.drawEnterBar();
 }
 void drawMenu(Drawn& d) {
-  reader::drawMenu(d.screen, content::theIssue());
+  reader::drawMenu(d.screen, issue::theIssue());
 }
 void drawClosing(Drawn& d) {
   drawMenu(d);
-  reader::drawPage(d.screen, content::theIssue().closing);
+  reader::drawPage(d.screen, issue::theIssue().closing);
 }
 
 TEST(FixedScreens, MatchGoldenSnapshots) {
@@ -116,10 +115,10 @@ TEST(FixedScreens, RowWidthsAndIndentation) {
   const std::vector<RowLayout> closing = {{40, 0},  {3, 0}, {75, 1}, {74, 1},
                                           {22, 10}, {3, 0}, {39, 0}};
   const std::vector<std::tuple<std::string_view, Page, std::vector<RowLayout>>> screens = {
-      {"description", content::theIssue().description, description},
-      {"poem", content::theIssue().poem, poem},
-      {"menu", content::theIssue().menu, menu},
-      {"closing", content::theIssue().closing, closing},
+      {"description", issue::theIssue().description, description},
+      {"poem", issue::theIssue().poem, poem},
+      {"menu", issue::theIssue().menu, menu},
+      {"closing", issue::theIssue().closing, closing},
   };
   for (const auto& [name, page, layout] : screens) {
     SCOPED_TRACE(name);
@@ -160,21 +159,22 @@ TEST(MenuScreen, EntriesAreTheDocumentedRowsForEachArticle) {
 // The menu's entries and keys come from the issue's articles: an issue of the first five lists
 // five entries, the same rows as the full issue's, and its menu ignores 6 where Q still quits.
 constexpr std::array<reader::ArticleHeading, 5> kFiveArticles = {
-    content::kArticleHeadings[0], content::kArticleHeadings[1], content::kArticleHeadings[2],
-    content::kArticleHeadings[3], content::kArticleHeadings[4]};
-constexpr auto kFiveEntries = reader::pageOf(kMenuEntryRows<kFiveArticles>);
+    issue::kArticleHeadings[0], issue::kArticleHeadings[1], issue::kArticleHeadings[2],
+    issue::kArticleHeadings[3], issue::kArticleHeadings[4]};
+constexpr auto kFiveEntries = reader::pageOf(issue::kMenuEntryRows<kFiveArticles>);
 
 TEST(MenuScreen, AnIssueOfFiveArticlesHasFiveEntriesAndNoSix) {
-  const auto& entries = kMenuEntryRows<kFiveArticles>;
+  const auto& entries = issue::kMenuEntryRows<kFiveArticles>;
   ASSERT_EQ(entries.size(), 5u);
-  const Page& full = content::theIssue().menu;
+  const Page& full = issue::theIssue().menu;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(textOf(entries[i]), textOf(full.rows[9 + i])) << "entry " << i + 1;
   }
-  const reader::Issue& issue = content::theIssue();
+  const reader::Issue& issue = issue::theIssue();
   const reader::Page fiveEntries = reader::pagesOf(reader::tablesOf<kFiveEntries>())[0];
-  const reader::Issue five{issue.description, issue.poem,    fiveEntries,
-                           kQuitLine,         issue.closing, issue.articles.first(5)};
+  const reader::Issue five{issue.description,      issue.poem, fiveEntries,
+                           issue::kFirstEntryRow,  kQuitLine,  issue.closing,
+                           issue.articles.first(5)};
   TextScreen screen;
   testing::ScriptedKeyboard keyboard(testing::typed("\r\r6q"));
   std::vector<std::string> firstRows;
@@ -186,12 +186,12 @@ TEST(MenuScreen, AnIssueOfFiveArticlesHasFiveEntriesAndNoSix) {
   EXPECT_EQ(firstRows[3], firstRows[2]) << "and still up after it: 6 is no key of this issue";
   EXPECT_EQ(keyboard.consumed(), 4u) << "Q, not 6, ended the issue";
   Drawn closing;
-  reader::drawPage(closing.screen, content::theIssue().closing);
+  reader::drawPage(closing.screen, issue::theIssue().closing);
   EXPECT_EQ(testing::rowText(screen, 1), testing::rowText(closing.screen, 1));
 }
 
 TEST(MenuScreen, BannerBandsTagAndFooter) {
-  const Page& menu = content::theIssue().menu;
+  const Page& menu = issue::theIssue().menu;
   // The double row of dots is one text shown twice.
   EXPECT_EQ(menu.rows[0].runs[0].text.data(), menu.rows[1].runs[0].text.data());
   const std::string outline = ".:|_()`',-/\\<>\xF8 ";
@@ -229,7 +229,7 @@ TEST(MenuScreen, BannerBandsTagAndFooter) {
 }
 
 TEST(OpeningScreens, DescriptionLogoTextureAndTeaserBox) {
-  const Page& page = content::theIssue().description;
+  const Page& page = issue::theIssue().description;
   // The program's very first output is a bare line end that sets no colour.
   ASSERT_EQ(page.rows[0].count, 1U);
   EXPECT_FALSE(page.rows[0].runs[0].colour.has_value());
@@ -292,7 +292,7 @@ TEST(OpeningScreens, LightGreyApartFromTheLeads) {
 }
 
 TEST(ClosingScreen, ColourOrderRulesAndCursor) {
-  const Page& page = content::theIssue().closing;
+  const Page& page = issue::theIssue().closing;
   std::vector<int> colours;
   for (const Row& row : page.rows) {
     for (const reader::TextRun& run : row.view()) {

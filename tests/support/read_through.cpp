@@ -1,13 +1,13 @@
 #include "support/read_through.h"
 
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/read_through.h"
 
 namespace nightjar::testing {
 
 std::vector<Step> tour() {
-  const std::vector<console::KeyString> keys = reader::tourKeys(content::theIssue());
-  const std::vector<console::TextScreen> screens = reader::screensAlong(content::theIssue(), keys);
+  const std::vector<console::KeyString> keys = reader::tourKeys(issue::theIssue());
+  const std::vector<console::TextScreen> screens = reader::screensAlong(issue::theIssue(), keys);
   std::vector<Step> steps;
   for (std::size_t i = 0; i < screens.size(); ++i) {
     steps.push_back(Step{i == 0 ? std::string() : std::string(keys[i - 1].bytes()), screens[i]});

@@ -22,8 +22,18 @@ class ScriptedKeyboard : public console::Keyboard {
     return keys_[next_++];
   }
   void awaitInput() override { ++idleWaits_; }
+  // Keeps what the latest wait said it waits for, its tap targets copied.
+  void waitingFor(const console::Wait& wait) override {
+    waitKind = wait.kind;
+    tapTargets.assign(wait.targets.begin(), wait.targets.end());
+  }
+  [[nodiscard]] console::KeyString tapAt(int row, int column) const {
+    return console::Wait{waitKind, tapTargets}.keyAt(row, column);
+  }
 
   std::function<void(std::size_t)> beforePoll;
+  console::WaitKind waitKind = console::WaitKind::AnyKey;
+  std::vector<console::TapTarget> tapTargets;
   [[nodiscard]] std::size_t consumed() const { return next_; }
   [[nodiscard]] int idleWaits() const { return idleWaits_; }
 

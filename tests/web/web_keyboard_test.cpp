@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/prompts.h"
 #include "support/key_text.h"
 
@@ -44,7 +44,7 @@ KeyEvent key(std::string_view k, std::string_view code) {
 TEST(WebKeyboard, TypedAheadKeysAnswerTheNextWaitsInOrder) {
   console::TextScreen screen;
   FakePageScript pageScript;
-  WebKeyboard keyboard(pageScript, screen, content::theIssue());
+  WebKeyboard keyboard(pageScript, screen);
   reader::Prompts prompts(screen, keyboard);
   pageScript.bursts.push_back([&] {
     EXPECT_TRUE(keyboard.keyDown(key(" ", "Space")));
@@ -53,7 +53,7 @@ TEST(WebKeyboard, TypedAheadKeysAnswerTheNextWaitsInOrder) {
     EXPECT_TRUE(keyboard.keyDown(key("ArrowUp", "ArrowUp")));  // ignored on the menu
     EXPECT_TRUE(keyboard.keyDown(key("q", "KeyQ")));
   });
-  reader::run(prompts, content::theIssue());
+  reader::run(prompts, issue::theIssue());
   EXPECT_EQ(pageScript.waits, 1);
   EXPECT_EQ(pageScript.shown.size(), 1U);  // only the description screen had to be shown
 }
@@ -61,7 +61,7 @@ TEST(WebKeyboard, TypedAheadKeysAnswerTheNextWaitsInOrder) {
 TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
   console::TextScreen screen;
   FakePageScript pageScript;
-  WebKeyboard keyboard(pageScript, screen, content::theIssue());
+  WebKeyboard keyboard(pageScript, screen);
   reader::Prompts prompts(screen, keyboard);
   pageScript.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(5, 5)); });  // description: continue
   pageScript.bursts.push_back([&] {
@@ -69,7 +69,7 @@ TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
     EXPECT_FALSE(keyboard.tap(0, 0));  // nowhere
   });
   pageScript.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(23, 7)); });  // the menu's Q
-  reader::run(prompts, content::theIssue());
+  reader::run(prompts, issue::theIssue());
   EXPECT_EQ(pageScript.waits, 3);
   keyboard.close();
   EXPECT_FALSE(keyboard.keyDown(key("a", "KeyA")));
@@ -80,7 +80,7 @@ TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
 TEST(WebKeyboard, KeysWithoutAResultAreTakenButQueueNothing) {
   console::TextScreen screen;
   FakePageScript pageScript;
-  WebKeyboard keyboard(pageScript, screen, content::theIssue());
+  WebKeyboard keyboard(pageScript, screen);
   KeyEvent altEscape = key("Escape", "Escape");
   altEscape.alt = true;
   EXPECT_TRUE(keyboard.keyDown(altEscape));

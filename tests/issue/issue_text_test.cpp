@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "support/screen_snapshot.h"
 
-namespace nightjar::content {
+namespace nightjar::issue {
 namespace {
 
 // Where each screen of the read-through comes: both opening screens, the menu, then each
@@ -73,4 +73,4 @@ TEST(IssueText, IsPlainLinesWithAFormFeedLineBetweenScreens) {
 }
 
 }  // namespace
-}  // namespace nightjar::content
+}  // namespace nightjar::issue

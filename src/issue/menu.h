@@ -5,13 +5,29 @@
 #include <string_view>
 #include <utility>
 
+#include "content/shared_rows.h"
 #include "reader/article.h"
 #include "reader/fragments.h"
+#include "screens/menu_screen.h"
 
-// One decorated line of the table of contents for each article, built when the program is
-// compiled from the articles themselves, so the rule that pads every entry to the same width is
-// code rather than hand-counted rows, and an entry cannot disagree with its article.
-namespace nightjar::screens {
+// The table of contents: the menu screen's banner and verse with one decorated line for each
+// article between them, built when the program is compiled from the articles' headings, so the
+// rule that pads every entry to the same width is code rather than hand-counted rows, and an
+// entry cannot disagree with its article. Everything the menu shows of the articles is here.
+namespace nightjar::issue {
+
+// What the menu shows of each of the issue's six articles, in the order it lists them: its key,
+// the menu's spelling of its title, its author. This is the only place those are written; the
+// menu's entries and the keys it takes are made from them, and the issue pairs them with the
+// pages each article's own file holds.
+inline constexpr std::array<reader::ArticleHeading, 6> kArticleHeadings = {{
+    {"1", "intro. to nightjar", content::kEditor},
+    {"2", "intahvyoo with cl", content::kEditor},
+    {"3", "chaos in america", "steelmagnet"},
+    {"4", "zAP! produkshunz", "Quasar"},
+    {"5", "blarney!", content::kEditor},
+    {"6", "first `impressions`", "wombat"},
+}};
 
 inline constexpr std::string_view kEntryLead = "   . ..,o%#&S$::[ ";
 inline constexpr std::string_view kEntryTail = " ]::$S&#%o,.. .";
@@ -110,4 +126,14 @@ inline constexpr auto kMenuEntryRows = [] {
   return detail::entryRows<Articles>(std::make_index_sequence<Articles.size()>{});
 }();
 
-}  // namespace nightjar::screens
+// The menu of an issue of these articles (a constant array of their headings): the banner, an
+// entry for each article, the verse and its footer (rows 1-22).
+template <const auto& Articles>
+inline constexpr auto kMenuOf = reader::pageOf(reader::rows(screens::kMenuBannerRows,
+                                                            kMenuEntryRows<Articles>,
+                                                            screens::kMenuVerseRows));
+
+// The screen row of the first article's entry; the others follow it, one row each, in order.
+inline constexpr int kFirstEntryRow = static_cast<int>(screens::kMenuBannerRows.size()) + 1;
+
+}  // namespace nightjar::issue

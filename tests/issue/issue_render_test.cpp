@@ -3,12 +3,12 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "content/issue.h"
+#include "issue/issue.h"
 #include "reader/pager.h"
 #include "support/screen_snapshot.h"
 #include "support/scripted_keyboard.h"
 
-namespace nightjar::content {
+namespace nightjar::issue {
 namespace {
 
 // Every page of every article drawn as the pager draws it: the last row lands on the row its
@@ -58,4 +58,4 @@ TEST(IssueRender, ReadingEachArticleThroughShowsOneBarPerPage) {
 }
 
 }  // namespace
-}  // namespace nightjar::content
+}  // namespace nightjar::issue
