@@ -8,6 +8,8 @@
 
 namespace nightjar::console {
 
+class ScreenSpeech;
+
 // Ends the session from inside a wait: the end of redirected input, a hang-up, or a signal that
 // asks the reader to stop. Carries the exit status the process should end with.
 class SessionEnded : public std::exception {
@@ -39,6 +41,8 @@ struct TapTarget {
 struct Wait {
   WaitKind kind = WaitKind::AnyKey;
   std::span<const TapTarget> targets;
+  // How the screen up at the wait is heard, row by row (none: not said).
+  const ScreenSpeech* speech = nullptr;
 
   // The key a tap on a cell stands for; empty where the tap means nothing.
   [[nodiscard]] KeyString keyAt(int row, int column) const {

@@ -11,7 +11,6 @@ TextScreen::TextScreen() {
 
 void TextScreen::clear() {
   cells_.fill(Cell{' ', fg_, kBlack});
-  speech_.fill(RowSpeech{});
   cursor_ = Cursor{};
   ++generation_;
 }
@@ -65,8 +64,6 @@ void TextScreen::lineEnd() {
 void TextScreen::scrollTextArea() {
   std::memmove(&cells_[index(1, 1)], &cells_[index(2, 1)],
                sizeof(Cell) * static_cast<std::size_t>(kColumns * (kTextRows - 1)));
-  std::move(speech_.begin() + 1, speech_.begin() + kTextRows, speech_.begin());
-  speech_[kTextRows - 1] = RowSpeech{};
   blankRow(kTextRows);
   ++generation_;
 }

@@ -34,18 +34,6 @@ struct Cursor {
   friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 
-// What a screen reader hears for one row, where that is not simply the row's text: a row that is
-// only decoration is said as its name ("NiGHTJaR logo", once for a block of rows that share it)
-// or, with no name, left out (rules, rows of dots), and a row whose words sit in decoration says
-// its words alone. The screen shows only cells; a host that speaks (the browser's live region)
-// reads this.
-struct RowSpeech {
-  enum class Kind : std::uint8_t { AsShown, Decoration, Words };
-  Kind kind = Kind::AsShown;
-  std::string_view words;  // the decoration's name, or the row's words
-  friend bool operator==(const RowSpeech&, const RowSpeech&) = default;
-};
-
 // The PC's fatal "Illegal function call": a moveTo off the screen or a colour above 31.
 class IllegalFunctionCall : public std::runtime_error {
  public:
@@ -67,14 +55,6 @@ class TextScreen {
   void write(std::string_view text);
   void writeLine(std::string_view text);
 
-  // How the row the cursor is on is spoken, until the screen is cleared or the row scrolls away.
-  void setRowSpeech(RowSpeech speech) {
-    speech_[static_cast<std::size_t>(cursor_.row - 1)] = speech;
-  }
-  [[nodiscard]] const RowSpeech& rowSpeech(int row) const {
-    return speech_[static_cast<std::size_t>(row - 1)];
-  }
-
   [[nodiscard]] const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
   [[nodiscard]] const Cells& cells() const { return cells_; }
   [[nodiscard]] Cursor cursor() const { return cursor_; }
@@ -92,7 +72,6 @@ class TextScreen {
   void blankRow(int row);
 
   Cells cells_{};
-  std::array<RowSpeech, kRows> speech_{};
   Cursor cursor_{};
   Colour fg_ = kLightGrey;
   std::uint64_t generation_ = 0;

@@ -20,6 +20,7 @@ struct Issue {
 };
 
 // The menu as the flow draws it every time it comes back: the page, then the quit line at row 23.
+void drawMenu(console::TextScreen& screen, console::ScreenSpeech& speech, const Issue& issue);
 void drawMenu(console::TextScreen& screen, const Issue& issue);
 
 // The whole program: opening screens, the menu loop, articles, and the closing screen on Q.
@@ -27,5 +28,8 @@ void drawMenu(console::TextScreen& screen, const Issue& issue);
 void run(Prompts& prompts, const Issue& issue);
 // The same on a screen and a keyboard of the host's, with the prompts of the reader's own.
 void run(console::TextScreen& screen, console::Keyboard& keyboard, const Issue& issue);
+// The same, with how each row of the screen is heard kept in `speech`, beside it, to the end.
+void run(console::TextScreen& screen, console::ScreenSpeech& speech, console::Keyboard& keyboard,
+         const Issue& issue);
 
 }  // namespace nightjar::reader

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/colour.h"
+#include "console/screen_speech.h"
 #include "console/text_screen.h"
 #include "reader/page_tables.h"
 
@@ -51,10 +52,16 @@ struct Page {
 // Every page of a store, in the order it was given.
 Listing<Page> pagesOf(const PageTables& tables);
 
+// Each draws the cells on the screen and, beside them, how a screen reader hears each row. A
+// page clears both first. Without `speech`, for what only looks at cells, it is not kept.
 void drawRun(console::TextScreen& screen, const TextRun& run);
-void drawRow(console::TextScreen& screen, const Row& row);
+void drawRow(console::TextScreen& screen, console::ScreenSpeech& speech, const Row& row);
+void drawPage(console::TextScreen& screen, console::ScreenSpeech& speech, const Page& page,
+              std::optional<Colour> startColour = std::nullopt);
 void drawPage(console::TextScreen& screen, const Page& page,
               std::optional<Colour> startColour = std::nullopt);
+void drawFadeInLead(console::TextScreen& screen, console::ScreenSpeech& speech,
+                    std::string_view text);
 void drawFadeInLead(console::TextScreen& screen, std::string_view text);
 void drawParenNote(console::TextScreen& screen, std::string_view text);
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/screen_speech.h"
 #include "console/text_screen.h"
 
 // The issue as the binary keeps it: every text in one block of characters, and rows, runs, pages

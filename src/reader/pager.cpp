@@ -5,7 +5,7 @@ namespace nightjar::reader {
 void runArticle(Prompts& prompts, const Article& article) {
   const std::size_t last = article.pages.size() - 1;
   for (std::size_t p = 0; p <= last; ++p) {
-    drawPage(prompts.screen(), article.pages[p], console::kLightGrey);
+    drawPage(prompts.screen(), prompts.speech(), article.pages[p], console::kLightGrey);
     if (p == last) {
       prompts.drawEnterBar();
       prompts.waitAnyKey();

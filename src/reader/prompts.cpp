@@ -82,7 +82,7 @@ KeyString Prompts::nextKey() {
 }
 
 void Prompts::waitFor(console::WaitKind kind) {
-  keyboard_.waitingFor(console::Wait{kind, targets_});
+  keyboard_.waitingFor(console::Wait{kind, targets_, &speech_});
 }
 
 // Any cell continues.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/screen_speech.h"
 #include "console/text_screen.h"
 #include "reader/article.h"
 
@@ -18,7 +19,10 @@ inline constexpr int kBarRow = 23;
 class Prompts {
  public:
   Prompts(console::TextScreen& screen, console::Keyboard& keyboard)
-      : screen_(screen), keyboard_(keyboard) {}
+      : screen_(screen), speech_(ownSpeech_), keyboard_(keyboard) {}
+  // With the speech kept where the caller can read it after the flow has ended.
+  Prompts(console::TextScreen& screen, console::ScreenSpeech& speech, console::Keyboard& keyboard)
+      : screen_(screen), speech_(speech), keyboard_(keyboard) {}
 
   void drawEnterBar();
   void drawContinueBar();
@@ -34,12 +38,18 @@ class Prompts {
                                     std::string_view quitLine);
 
   [[nodiscard]] console::TextScreen& screen() { return screen_; }
+  // How the screen's rows are heard, drawn beside it and shown to the keyboard with each wait.
+  [[nodiscard]] console::ScreenSpeech& speech() { return speech_; }
+  Prompts(const Prompts&) = delete;
+  Prompts& operator=(const Prompts&) = delete;
 
  private:
   console::KeyString nextKey();
   void waitFor(console::WaitKind kind);
 
   console::TextScreen& screen_;
+  console::ScreenSpeech ownSpeech_;
+  console::ScreenSpeech& speech_;
   console::Keyboard& keyboard_;
   std::vector<console::TapTarget> targets_;  // the current wait's, which the keyboard is shown
 };

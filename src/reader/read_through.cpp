@@ -3,30 +3,32 @@
 #include <cstdint>
 
 #include "console/keyboard.h"
-#include "reader/prompts.h"
+#include "reader/flow.h"
 
 namespace nightjar::reader {
 
 namespace {
 
-// Gives the keys in order, keeping the screen up at each poll; past the last key the session ends.
+// Gives the keys in order, keeping the screen up at each poll, with how it is heard; past the last
+// key the session ends.
 class KeysInOrder : public console::Keyboard {
  public:
-  KeysInOrder(const console::TextScreen& screen, std::span<const console::KeyString> keys,
-              std::vector<console::TextScreen>& seen)
-      : screen_(screen), keys_(keys), seen_(seen) {}
+  KeysInOrder(const console::TextScreen& screen, const console::ScreenSpeech& speech,
+              std::span<const console::KeyString> keys, std::vector<Shown>& seen)
+      : screen_(screen), speech_(speech), keys_(keys), seen_(seen) {}
 
   console::KeyString pollKey() override {
     if (next_ == keys_.size()) throw console::SessionEnded(0);
-    seen_.push_back(screen_);
+    seen_.push_back(Shown{screen_, speech_});
     return keys_[next_++];
   }
 
  private:
   const console::TextScreen& screen_;
+  const console::ScreenSpeech& speech_;
   std::span<const console::KeyString> keys_;
   std::size_t next_ = 0;
-  std::vector<console::TextScreen>& seen_;
+  std::vector<Shown>& seen_;
 };
 
 }  // namespace
@@ -43,18 +45,24 @@ std::vector<console::KeyString> tourKeys(const Issue& issue) {
   return keys;
 }
 
-std::vector<console::TextScreen> screensAlong(const Issue& issue,
-                                              std::span<const console::KeyString> keys) {
-  std::vector<console::TextScreen> screens;
+std::vector<Shown> shownAlong(const Issue& issue, std::span<const console::KeyString> keys) {
+  std::vector<Shown> shown;
   console::TextScreen screen;
-  KeysInOrder keyboard(screen, keys, screens);
-  Prompts prompts(screen, keyboard);
+  console::ScreenSpeech speech;
+  KeysInOrder keyboard(screen, speech, keys, shown);
   try {
-    run(prompts, issue);
+    run(screen, speech, keyboard, issue);
   } catch (const console::SessionEnded&) {
     // The keys ran out at a wait: its screen is the last.
   }
-  screens.push_back(screen);
+  shown.push_back(Shown{screen, speech});
+  return shown;
+}
+
+std::vector<console::TextScreen> screensAlong(const Issue& issue,
+                                              std::span<const console::KeyString> keys) {
+  std::vector<console::TextScreen> screens;
+  for (Shown& s : shownAlong(issue, keys)) screens.push_back(s.screen);
   return screens;
 }
 

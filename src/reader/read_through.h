@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/key_string.h"
+#include "console/screen_speech.h"
 #include "console/text_screen.h"
 #include "reader/flow.h"
 
@@ -18,6 +19,13 @@ std::vector<console::KeyString> tourKeys(const Issue& issue);
 // each key answers, in order, and last the screen it ends on (or waits on, once the keys run out).
 std::vector<console::TextScreen> screensAlong(const Issue& issue,
                                               std::span<const console::KeyString> keys);
+
+// The same, each screen with how its rows are heard, as the flow drew them beside it.
+struct Shown {
+  console::TextScreen screen;
+  console::ScreenSpeech speech;
+};
+std::vector<Shown> shownAlong(const Issue& issue, std::span<const console::KeyString> keys);
 
 // Every screen of the issue once, in reading order: the description, the poem, the menu, each
 // article's pages in menu order, and the closing screen; the tour's screens without the menu each

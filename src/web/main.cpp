@@ -34,11 +34,11 @@ using nightjar::console::TextScreen;
 
 class BrowserPageScript : public nightjar::web::PageScript {
  public:
-  void present(const TextScreen& screen) override {
+  void present(const TextScreen& screen, const nightjar::console::ScreenSpeech& speech) override {
     if (screen.generation() == shown_) return;
     shown_ = screen.generation();
     const std::string markup = nightjar::web::screenMarkup(screen);
-    const std::string spoken = nightjar::web::spokenText(screen);
+    const std::string spoken = nightjar::web::spokenText(screen, speech);
     nightjarPresent(markup.data(), static_cast<int>(markup.size()), spoken.data(),
                     static_cast<int>(spoken.size()));
   }
@@ -50,8 +50,9 @@ class BrowserPageScript : public nightjar::web::PageScript {
 
 // Static, not on main's stack: the exported functions reach them while the flow sleeps.
 TextScreen screen;
+nightjar::console::ScreenSpeech speech;  // how the screen is heard, drawn beside it by the flow
 BrowserPageScript pageScript;
-nightjar::web::WebKeyboard keyboard(pageScript, screen);
+nightjar::web::WebKeyboard keyboard(pageScript, screen, speech);
 
 }  // namespace
 
@@ -92,10 +93,10 @@ EMSCRIPTEN_KEEPALIVE int nightjar_tap(int row, int column) {
 }  // extern "C"
 
 int main() {
-  nightjar::reader::run(screen, keyboard, nightjar::issue::theIssue());
+  nightjar::reader::run(screen, speech, keyboard, nightjar::issue::theIssue());
   // The closing screen stays; from here on the page's keys are the browser's again.
   keyboard.close();
-  pageScript.present(screen);
+  pageScript.present(screen, speech);
   nightjarEnded();
   return 0;
 }

@@ -20,7 +20,7 @@ std::string shownText(const console::TextScreen& screen, int row) {
 
 }  // namespace
 
-std::string spokenText(const console::TextScreen& screen) {
+std::string spokenText(const console::TextScreen& screen, const console::ScreenSpeech& speech) {
   using Kind = console::RowSpeech::Kind;
   std::string out;
   std::string_view lastName;  // the decoration just named, so its next rows say nothing
@@ -30,16 +30,16 @@ std::string spokenText(const console::TextScreen& screen) {
     out += words;
   };
   for (int r = 1; r <= console::kRows; ++r) {
-    const console::RowSpeech& speech = screen.rowSpeech(r);
-    if (speech.kind == Kind::Decoration) {
-      if (speech.words != lastName) say(speech.words);
-      lastName = speech.words;
+    const console::RowSpeech& row = speech.at(r);
+    if (row.kind == Kind::Decoration) {
+      if (row.words != lastName) say(row.words);
+      lastName = row.words;
       continue;
     }
     const std::string shown = shownText(screen, r);
-    if (speech.kind == Kind::AsShown && shown.empty()) continue;  // a blank row parts nothing
+    if (row.kind == Kind::AsShown && shown.empty()) continue;  // a blank row parts nothing
     lastName = {};
-    say(speech.kind == Kind::Words ? speech.words : std::string_view(shown));
+    say(row.kind == Kind::Words ? row.words : std::string_view(shown));
   }
   return out;
 }

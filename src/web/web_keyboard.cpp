@@ -15,7 +15,7 @@ console::KeyString WebKeyboard::pollKey() {
 }
 
 void WebKeyboard::awaitInput() {
-  pageScript_.present(screen_);
+  pageScript_.present(screen_, speech_);
   while (queue_.empty()) pageScript_.waitForInput();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/screen_speech.h"
 #include "console/text_screen.h"
 #include "web/browser_keys.h"
 
@@ -14,7 +15,7 @@ namespace nightjar::web {
 class PageScript {
  public:
   virtual ~PageScript() = default;
-  virtual void present(const console::TextScreen& screen) = 0;
+  virtual void present(const console::TextScreen& screen, const console::ScreenSpeech& speech) = 0;
   virtual void waitForInput() = 0;
 };
 
@@ -23,8 +24,10 @@ class PageScript {
 // stands for the key the flow's current wait gives for that cell.
 class WebKeyboard : public console::Keyboard {
  public:
-  WebKeyboard(PageScript& pageScript, const console::TextScreen& screen)
-      : pageScript_(pageScript), screen_(screen) {}
+  // `speech` is where the flow keeps how the screen is heard (reader::run's).
+  WebKeyboard(PageScript& pageScript, const console::TextScreen& screen,
+              const console::ScreenSpeech& speech)
+      : pageScript_(pageScript), screen_(screen), speech_(speech) {}
 
   console::KeyString pollKey() override;
   void waitingFor(const console::Wait& wait) override;
@@ -46,6 +49,7 @@ class WebKeyboard : public console::Keyboard {
 
   PageScript& pageScript_;
   const console::TextScreen& screen_;
+  const console::ScreenSpeech& speech_;
   console::WaitKind waitKind_ = console::WaitKind::AnyKey;
   std::vector<console::TapTarget> targets_;  // none until the flow first waits
   BrowserKeys keys_;

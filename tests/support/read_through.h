@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/screen_speech.h"
 #include "console/text_screen.h"
 
 namespace nightjar::testing {
@@ -11,6 +12,7 @@ namespace nightjar::testing {
 struct Step {
   std::string key;  // bytes typed (empty for the first screen, which needs no key)
   console::TextScreen screen;
+  console::ScreenSpeech speech;  // how its rows are heard
 };
 
 // The whole tour (reader::tourKeys) as the reader's own screensAlong shows it: both

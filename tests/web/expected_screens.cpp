@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (i != 0) out += ",";
     out += "{\"key\":" + json(steps[i].key) + ",\"screen\":" + rows(steps[i].screen) +
-           ",\"spoken\":" + json(nightjar::web::spokenText(steps[i].screen)) + "}";
+           ",\"spoken\":" + json(nightjar::web::spokenText(steps[i].screen, steps[i].speech)) + "}";
   }
   out += "],\"after\":{";
   for (int i = 1; i < argc; ++i) {

@@ -30,15 +30,16 @@ TEST(SpokenText, RowsAreHeardAsShownAsTheirWordsOrNamedOnceForABlock) {
       {"/\\/\\/\\", {Kind::Decoration, "logo"}},  // a block of its own: named again
   };
   console::TextScreen screen;
+  console::ScreenSpeech speech;
   screen.clear();
   for (const Line& row : rows) {
-    screen.setRowSpeech(row.speech);
+    speech.set(screen.cursor().row, row.speech);
     screen.writeLine(row.text);
   }
-  EXPECT_EQ(spokenText(screen), "a heading\nlogo\nteaser\nlogo");
-  screen.clear();  // and a cleared screen forgets how its rows were heard
-  screen.writeLine("/\\/\\/\\");
-  EXPECT_EQ(spokenText(screen), "/\\/\\/\\");
+  EXPECT_EQ(spokenText(screen, speech), "a heading\nlogo\nteaser\nlogo");
+  speech.clear();  // and a cleared speech says each row as shown
+  EXPECT_EQ(spokenText(screen, speech),
+            "a heading\n/\\/\\/\\\n\\/\\/\\/\n------\n* teaser *\n/\\/\\/\\");
 }
 
 // Rows that are only decoration, from every screen that has them: none is ever read out.
@@ -61,7 +62,7 @@ TEST(SpokenText, NoDecorativeRowOfTheIssueIsRead) {
       "---",                                     // the closing screen's rules
   };
   for (const testing::Step& step : testing::tour()) {
-    const std::string spoken = spokenText(step.screen);
+    const std::string spoken = spokenText(step.screen, step.speech);
     for (const std::string& row : decoration) {
       EXPECT_EQ(spoken.find(row), std::string::npos)
           << "\"" << row << "\" is read out after " << ::testing::PrintToString(step.key) << ":\n"
@@ -78,7 +79,7 @@ TEST(SpokenText, EveryScreenIsHeardAsTheGoldenFileSays) {
   std::string keys;
   for (const testing::Step& step : testing::tour()) {
     keys += step.key;
-    const std::string spoken = spokenText(step.screen);
+    const std::string spoken = spokenText(step.screen, step.speech);
     bool again = false;
     for (const std::string& h : heard) again = again || h == spoken;
     if (again) continue;

@@ -17,7 +17,9 @@ using testing::ch;
 // A page script that records what it was shown, and at each wait delivers the next burst of input.
 class FakePageScript : public PageScript {
  public:
-  void present(const console::TextScreen& screen) override { shown.push_back(screen.generation()); }
+  void present(const console::TextScreen& screen, const console::ScreenSpeech&) override {
+    shown.push_back(screen.generation());
+  }
   void waitForInput() override {
     ++waits;
     if (next == bursts.size()) {
@@ -44,8 +46,9 @@ KeyEvent key(std::string_view k, std::string_view code) {
 TEST(WebKeyboard, TypedAheadKeysAnswerTheNextWaitsInOrder) {
   console::TextScreen screen;
   FakePageScript pageScript;
-  WebKeyboard keyboard(pageScript, screen);
-  reader::Prompts prompts(screen, keyboard);
+  console::ScreenSpeech speech;
+  WebKeyboard keyboard(pageScript, screen, speech);
+  reader::Prompts prompts(screen, speech, keyboard);
   pageScript.bursts.push_back([&] {
     EXPECT_TRUE(keyboard.keyDown(key(" ", "Space")));
     EXPECT_TRUE(keyboard.keyDown(key("Escape", "Escape")));
@@ -61,8 +64,9 @@ TEST(WebKeyboard, TypedAheadKeysAnswerTheNextWaitsInOrder) {
 TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
   console::TextScreen screen;
   FakePageScript pageScript;
-  WebKeyboard keyboard(pageScript, screen);
-  reader::Prompts prompts(screen, keyboard);
+  console::ScreenSpeech speech;
+  WebKeyboard keyboard(pageScript, screen, speech);
+  reader::Prompts prompts(screen, speech, keyboard);
   pageScript.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(5, 5)); });  // description: continue
   pageScript.bursts.push_back([&] {
     EXPECT_TRUE(keyboard.tap(1, 1));   // poem: continue
@@ -80,7 +84,8 @@ TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
 TEST(WebKeyboard, KeysWithoutAResultAreTakenButQueueNothing) {
   console::TextScreen screen;
   FakePageScript pageScript;
-  WebKeyboard keyboard(pageScript, screen);
+  console::ScreenSpeech speech;
+  WebKeyboard keyboard(pageScript, screen, speech);
   KeyEvent altEscape = key("Escape", "Escape");
   altEscape.alt = true;
   EXPECT_TRUE(keyboard.keyDown(altEscape));
