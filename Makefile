@@ -92,7 +92,9 @@ fresh-debian-test:
 	labs/fresh-debian/run
 
 # The SSH door: the reader behind a real sshd of the test's own on 127.0.0.1, with real ssh
-# clients (needs openssh-server and openssh-client, and root: it makes a test account).
+# clients (needs openssh-server and openssh-client, and root: it makes a test account); and the
+# telnet door behind inetutils' and BusyBox's telnetd, with telnet callers in tmux (each case
+# skipped by name without inetutils-telnetd, busybox-static, inetutils-telnet or tmux).
 door-test:
 	labs/door/run test
 
@@ -126,8 +128,9 @@ package: build
 
 # The package as Debian takes it: lintian finds no error or warning (informational tags are
 # shown), the copyright file is machine-readable, the changelog is at the package's version, the
-# door's settings name /usr/bin/nightjar, and the HAProxy and nftables examples are there (and
-# pass haproxy -c and nft -c where installed). Needs lintian, dpkg-dev and python3-debian.
+# door's settings name /usr/bin/nightjar, the HAProxy and nftables examples are there (and
+# pass haproxy -c and nft -c where installed), and so are the telnet door's systemd units
+# (systemd-analyze verify, where installed). Needs lintian, dpkg-dev and python3-debian.
 package-check: package
 	tests/packaging/deb_check.sh build/release/nightjar_$(VERSION)_$$(dpkg --print-architecture).deb
 

@@ -9,6 +9,9 @@
 // - otherwise the command is the action of an option given, or Read, and the option listed first
 //   wins: --help given too, before or after, makes it Help;
 // - `-c` takes the next argument whatever it is, and never changes what the rest mean;
+// - login(1)'s calls as a telnet daemon makes them (`-h HOST -p`, `-p -h HOST`, `-h HOST`, then
+//   a user name or nothing: words that do not start with '-') are a login shell's reading, and
+//   they alone are read apart from the rules above, which hold for every other vector;
 // - the refusals' texts are whole lines of printable UTF-8 that quote the argument, at most four
 //   bytes for each of its bytes, and they quote any argument so; a missing argument is named as
 //   the usage names it only for an option that takes one.
@@ -56,6 +59,20 @@ const Option* optionNamed(std::string_view arg) {
       return &o;
   }
   return nullptr;
+}
+
+// The login calls, written out from the forms themselves rather than from the parser's steps.
+bool loginCall(const std::vector<std::string_view>& args) {
+  const auto name = [](std::string_view arg) { return !arg.empty() && arg[0] != '-'; };
+  for (const std::vector<std::string_view>& form : std::vector<std::vector<std::string_view>>{
+           {"-h", "HOST", "-p"}, {"-p", "-h", "HOST"}, {"-h", "HOST"}}) {
+    if (args.size() != form.size() && args.size() != form.size() + 1) continue;
+    bool fits = true;
+    for (std::size_t i = 0; i < form.size(); ++i)
+      fits = fits && (form[i] == "HOST" ? name(args[i]) : args[i] == form[i]);
+    if (fits && (args.size() == form.size() || name(args.back()))) return true;
+  }
+  return false;
 }
 
 bool sameCommand(const Command& a, const Command& b) {
@@ -126,14 +143,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Command command = parseCommandLine(args);
   if (!sameCommand(parseCommandLine(args), command)) fail("two meanings", args);
+  if (nightjar::terminal::isLoginCall(args) != loginCall(args)) fail("a login call misread", args);
+
+  if (loginCall(args)) {
+    if (!sameCommand(command, Command{Action::LoginShell, {}})) fail("a login call refused", args);
+    // Nothing else goes with one: an option beside it, before or after, is refused as the host
+    // is, the first argument no option names.
+    for (const std::vector<std::string_view>& more :
+         std::vector<std::vector<std::string_view>>{{"--help"}, {"-c", "x"}, {"-V"}}) {
+      if (parseCommandLine(joined(args, more)).action != Action::Unknown ||
+          parseCommandLine(joined(more, args)).action != Action::Unknown) {
+        fail("a login call taken with an option beside it", args);
+      }
+    }
+    for (const std::string_view arg : args) {
+      checkUnknownText(arg, args);
+      checkMissingText(arg, args);
+    }
+    return 0;
+  }
 
   // What follows an argument it cannot take, or an option short of its argument, is never read.
   static const std::vector<std::string_view> kMore = {"--help", "-c"};
   const Command extended = parseCommandLine(joined(args, kMore));
   // -c takes the next argument, whatever it is, and nothing else changes but that a reading is
-  // then a login shell's.
-  if (!args.empty()) {
-    const std::vector<std::string_view> rest(args.begin() + 1, args.end());
+  // then a login shell's; a login call after it is no longer one, as after any option.
+  const std::vector<std::string_view> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+  if (!args.empty() && !loginCall(rest)) {
     Command withC = parseCommandLine(joined({"-c"}, args));
     const Command plain = parseCommandLine(rest);
     if (withC.action == Action::LoginShell && plain.action == Action::Read) {

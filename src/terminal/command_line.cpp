@@ -51,9 +51,34 @@ std::string quoted(std::string_view argument) {
   return out;
 }
 
+// A host or user name as a login call carries it: a word, never an option.
+bool isName(std::string_view arg) {
+  return !arg.empty() && arg.front() != '-';
+}
+
 }  // namespace
 
+bool isLoginCall(std::span<const std::string_view> args) {
+  std::size_t i = 0;
+  const auto next = [&](std::string_view want) {
+    const bool is = i < args.size() && args[i] == want;
+    if (is) ++i;
+    return is;
+  };
+  // `-p` (keep the environment) comes before or after `-h HOST`, or not at all, as each telnet
+  // daemon writes it (netkit's and telnetd-ssl's `-h HOST -p`, inetutils' `-p -h HOST`).
+  const bool keepsEnvironment = next("-p");
+  if (!next("-h") || i == args.size() || !isName(args[i])) return false;
+  ++i;
+  if (!keepsEnvironment) next("-p");
+  if (i < args.size() && isName(args[i])) ++i;  // the user the caller named
+  return i == args.size();
+}
+
 Command parseCommandLine(std::span<const std::string_view> args) {
+  // Started by a telnet daemon (or a BBS) in login's place: the door's reading, with its idle
+  // limit, and the host and user names are never looked at.
+  if (isLoginCall(args)) return Command{Action::LoginShell, {}};
   const Option* chosen = nullptr;
   GlyphChoice glyphs = GlyphChoice::AsTheTerminalSays;
   for (std::size_t i = 0; i < args.size(); ++i) {

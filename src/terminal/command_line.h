@@ -62,9 +62,16 @@ inline constexpr Option kOptions[] = {
      GlyphChoice::Utf8},
 };
 
-// Pure: looks only at the arguments (argv without the program name). Any argument that is not an
-// option above (or an option's own argument) makes the whole command Unknown, whatever else is
-// given; an option whose argument is missing makes it MissingArgument.
+// Whether the arguments are, as a whole, one of the calls a telnet daemon makes of login(1),
+// which the reader takes in login's place: `-h HOST -p`, `-p -h HOST` or `-h HOST`, then a user
+// name or nothing. HOST and the user name are words that do not start with '-'; `-h` alone is
+// no such call (it is the help).
+bool isLoginCall(std::span<const std::string_view> args);
+
+// Pure: looks only at the arguments (argv without the program name). A login call (above) reads
+// the issue as a login shell does. Otherwise any argument that is not an option above (or an
+// option's own argument) makes the whole command Unknown, whatever else is given; an option
+// whose argument is missing makes it MissingArgument.
 Command parseCommandLine(std::span<const std::string_view> args);
 
 // The usage text for --help: what the program is, its keys, its options and the manual page.

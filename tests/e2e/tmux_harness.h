@@ -181,6 +181,32 @@ inline std::string readFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The tmux command that types these bytes into the pane `target`, each as it is (send-keys -H).
+inline std::vector<std::string> sendBytesCommand(const std::string& target,
+                                                 std::string_view bytes) {
+  std::vector<std::string> args = {"send-keys", "-t", target, "-H"};
+  for (const char ch : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(ch));
+    args.emplace_back(hex);
+  }
+  return args;
+}
+
+// The number a pane's script writes to `path` once its program has ended (the file appears
+// whole, by a rename), when it comes within `timeout`.
+inline std::optional<int> waitForStatusFile(const std::string& path, milliseconds timeout) {
+  std::optional<int> status;
+  waitUntil(
+      [&] {
+        const std::string text = readFile(path);
+        if (!text.empty()) status = std::stoi(text);
+        return status.has_value();
+      },
+      timeout);
+  return status;
+}
+
 class TmuxPane {
  public:
   // Whether tmux can be run at all; tests skip without it.
@@ -252,15 +278,7 @@ class TmuxPane {
   void release() { std::ofstream(dir_ + "/go") << "go\n"; }
 
   // Types bytes into the pane as a terminal's keyboard would send them.
-  void type(std::string_view bytes) {
-    std::vector<std::string> args = {"send-keys", "-t", "e2e", "-H"};
-    for (const char ch : bytes) {
-      char hex[3];
-      std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(ch));
-      args.emplace_back(hex);
-    }
-    (void)tmux(args);
-  }
+  void type(std::string_view bytes) { (void)tmux(sendBytesCommand("e2e", bytes)); }
 
   // Presses keys by their tmux names ("NPage", "F1", "C-Left"): tmux sends each as the
   // terminal it emulates would, from its own terminal description.
@@ -329,15 +347,7 @@ class TmuxPane {
 
   // The reader's exit status once it has ended (the script saves it, then waits quietly).
   std::optional<int> waitExit(milliseconds timeout = kHangLimit) {
-    std::optional<int> status;
-    waitUntil(
-        [&] {
-          const std::string text = readFile(dir_ + "/status");
-          if (!text.empty()) status = std::stoi(text);
-          return status.has_value();
-        },
-        timeout);
-    return status;
+    return waitForStatusFile(dir_ + "/status", timeout);
   }
 
   [[nodiscard]] std::string settingsBefore() const { return readFile(dir_ + "/before"); }

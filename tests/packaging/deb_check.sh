@@ -2,8 +2,9 @@
 # Checks the built Debian package as Debian would take it: lintian finds no error or warning;
 # the copyright file is in Debian's machine-readable format, every licence it names with its
 # text; the changelog's latest entry is the package's version; the SSH door's settings force
-# the reader where the package puts it; and the fleet's HAProxy example and the host's
-# nftables example are there (and valid, where haproxy and nft are installed). Needs lintian,
+# the reader where the package puts it; the fleet's HAProxy example and the host's nftables
+# example are there (and valid, where haproxy and nft are installed); and so are the telnet
+# door's systemd units, running the packaged reader (verified where systemd-analyze is). Needs lintian,
 # dpkg-dev and python3-debian.
 # Usage: deb_check.sh DEB
 set -eu
@@ -64,5 +65,24 @@ limits=$doc/examples/nightjar-door.nft
 [ -f "$limits" ] || fail "the package has no examples/nightjar-door.nft"
 if [ -x /usr/sbin/nft ] && [ "$(id -u)" = 0 ]; then
   unshare --net /usr/sbin/nft -c -f "$limits" || fail "nft -c rejects the packaged nightjar-door.nft"
+fi
+# The telnet door's systemd units: there, the service running the packaged reader in login's
+# place, and both as systemd reads them where systemd-analyze is installed (the manual pages
+# they point to are not looked up: the package's own is not installed here).
+socket=$doc/examples/nightjar-telnet.socket
+service=$doc/examples/nightjar-telnet@.service
+[ -f "$socket" ] || fail "the package has no examples/nightjar-telnet.socket"
+[ -f "$service" ] || fail "the package has no examples/nightjar-telnet@.service"
+grep -q '^ExecStart=-/usr/sbin/telnetd -h -E "/usr/bin/nightjar -h %%h -p"$' "$service" ||
+  fail "the packaged nightjar-telnet@.service does not run the packaged /usr/bin/nightjar"
+if command -v systemd-analyze >/dev/null 2>&1 && [ -x /usr/sbin/telnetd ]; then
+  mkdir "$scratch/units"
+  cp "$socket" "$service" "$scratch/units/"
+  (cd "$scratch/units" && systemd-analyze verify --man=no ./nightjar-telnet.socket \
+    ./nightjar-telnet@.service ./nightjar-telnet@1.service) ||
+    fail "systemd-analyze verify finds fault with the packaged telnet units"
+  echo "systemd-analyze verify: the telnet units are sound"
+else
+  echo "skipped: systemd-analyze verify of the telnet units: needs systemd and inetutils-telnetd"
 fi
 echo "checked $deb"

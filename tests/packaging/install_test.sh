@@ -36,6 +36,14 @@ forced=$(awk '$1 == "ForceCommand" { print $2 }' "$conf")
 [ "$forced" = "$reader" ] ||
   fail "the installed nightjar.conf forces '$forced', not the installed reader $reader"
 ! grep -n '@[A-Za-z_]*@' "$conf" >&2 || fail "the installed nightjar.conf has unfilled lines"
+# The telnet door's units, likewise: the service runs this install's reader in login's place.
+examples=$scratch/usr/share/doc/nightjar/examples
+[ -f "$examples/nightjar-telnet.socket" ] || fail "examples/nightjar-telnet.socket is not installed"
+service=$examples/nightjar-telnet@.service
+[ -f "$service" ] || fail "examples/nightjar-telnet@.service is not installed"
+grep -q "^ExecStart=-/usr/sbin/telnetd -h -E \"$reader -h %%h -p\"\$" "$service" ||
+  fail "the installed nightjar-telnet@.service does not run the installed reader $reader"
+! grep -n '@[A-Za-z_]*@' "$service" >&2 || fail "the installed nightjar-telnet@.service has unfilled lines"
 
 # The installed reader runs on its own: with empty input it ends at once, with status 0.
 status=0

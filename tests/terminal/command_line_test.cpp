@@ -54,6 +54,31 @@ TEST(CommandLine, EachArgumentListHasOneMeaning) {
       {{"--text", "-c"}, Action::MissingArgument, "-c"},
       {{"--command"}, Action::Unknown, "--command"},
       {{"-cid"}, Action::Unknown, "-cid"},
+      // login(1)'s calls, as telnet daemons make them in login's place: a login shell's reading
+      // (the idle limit applies), the host and user never looked at. `-h` alone is the help.
+      {{"-h", "caller.example.org", "-p"}, Action::LoginShell, ""},
+      {{"-p", "-h", "192.0.2.7"}, Action::LoginShell, ""},
+      {{"-h", "::1"}, Action::LoginShell, ""},
+      {{"-h", "caller", "-p", "alice"}, Action::LoginShell, ""},
+      {{"-p", "-h", "caller", "alice"}, Action::LoginShell, ""},
+      {{"-h", "caller", "alice"}, Action::LoginShell, ""},
+      {{"-h", "--text"}, Action::Help, ""},
+      {{"-h", "-V"}, Action::Help, ""},
+      // Anything beside a login call's words makes it no call, refused as any other argument.
+      {{"-h", "caller", "-p", "-p"}, Action::Unknown, "caller"},
+      {{"-p", "-h", "caller", "-p"}, Action::Unknown, "-p"},
+      {{"-h", "caller", "alice", "bob"}, Action::Unknown, "caller"},
+      {{"-h", "caller", "-f", "alice"}, Action::Unknown, "caller"},
+      {{"-h", "caller", "-p", "--text"}, Action::Unknown, "caller"},
+      {{"-h", "caller", "--help"}, Action::Unknown, "caller"},
+      {{"--help", "-h", "caller"}, Action::Unknown, "caller"},
+      {{"-c", "x", "-h", "caller"}, Action::Unknown, "caller"},
+      {{"-h", "caller", "-p", "-alice"}, Action::Unknown, "caller"},
+      {{"-h", ""}, Action::Unknown, ""},
+      {{"-h", "-p"}, Action::Unknown, "-p"},
+      {{"-p"}, Action::Unknown, "-p"},
+      {{"-p", "-h"}, Action::Unknown, "-p"},
+      {{"caller", "-h"}, Action::Unknown, "caller"},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
