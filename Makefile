@@ -75,10 +75,11 @@ emulators:
 # The whole tour on the Linux console: Debian's kernel (fetched once into build/pc-console/kernel
 # by apt-get download) boots in QEMU without KVM and the reader runs on tty1, with vgacon in PC
 # text mode, every screen read from the VGA text buffer and checked cell by cell, code and
-# colour; then with fbcon on the bochs DRM driver, checked from QEMU's picture of the screen.
-# PC_CONSOLES names one of them. Needs qemu-system-x86 and busybox-static (and for fbcon the
+# colour; then with fbcon on the bochs DRM driver, checked from QEMU's picture of the screen;
+# then vgacon again as a code page 437 terminal straight to its font, the reader with --cp437.
+# PC_CONSOLES names some of them. Needs qemu-system-x86 and busybox-static (and for fbcon the
 # Python imaging of make emulators).
-PC_CONSOLES ?= vgacon fbcon
+PC_CONSOLES ?= vgacon fbcon vgacon-cp437
 pc-console:
 	$(call preset,release,nightjar nightjar_tour)
 	labs/pc-console/run build/release/nightjar build/release/tools/nightjar_tour \

@@ -6,6 +6,12 @@
 // Each step is a line "screen NAME KEY" (KEY as an X keysym; "-" for the first screen, which
 // needs none), then the screen in the golden snapshot format. NAME matches tests/golden/NAME.txt
 // where a golden file exists.
+//
+// With --cp437-frames it prints instead, for each step, what the reader's own frame encoder
+// sends a code page 437 client (a BBS client, `nightjar --cp437`) to draw that screen on a
+// cleared display: a line "frame NAME KEY BYTES", then those BYTES bytes and a line end. The
+// renderer tests draw each of them with ansilove, which clears its canvas on ED 2 but ignores
+// EL, so only a frame from blank draws there what a BBS client would show.
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +23,7 @@
 #include "console/key_string.h"
 #include "console/text_screen.h"
 #include "issue/issue.h"
+#include "protocol/frame_encoder.h"
 #include "reader/flow.h"
 #include "reader/read_through.h"
 #include "support/screen_snapshot.h"
@@ -66,9 +73,22 @@ std::vector<Step> tourSteps(const nightjar::reader::Issue& issue) {
   return steps;
 }
 
+std::string cp437Frame(const nightjar::console::TextScreen& screen) {
+  nightjar::protocol::FrameEncoder encoder;
+  encoder.setTerminal({.cp437 = true});
+  std::string frame;
+  encoder.encode(screen, frame);
+  return frame;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if (argc > 2 || (argc == 2 && mode != "--cp437-frames")) {
+    std::fputs("usage: nightjar_tour [--cp437-frames]\n", stderr);
+    return 2;
+  }
   const nightjar::reader::Issue& issue = nightjar::issue::theIssue();
   const std::vector<Step> steps = tourSteps(issue);
   std::vector<KeyString> keys;
@@ -80,6 +100,12 @@ int main() {
 
   std::string out = "nightjar tour\n";
   for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (!mode.empty()) {
+      const std::string frame = cp437Frame(screens[i]);
+      out += "frame " + steps[i].name + " " + std::string(steps[i].key.keysym) + " " +
+             std::to_string(frame.size()) + "\n" + frame + "\n";
+      continue;
+    }
     out += "screen " + steps[i].name + " " + std::string(steps[i].key.keysym) + "\n";
     out += nightjar::testing::snapshot(screens[i]);
   }
