@@ -7,7 +7,7 @@
 #include "terminal/confinement.h"
 #include "terminal/display.h"
 #include "terminal/exit_status.h"
-#include "terminal/host_keyboards.h"
+#include "terminal/host_loop.h"
 #include "terminal/host_signals.h"
 #include "terminal/host_terminal.h"
 
@@ -32,11 +32,7 @@ int runOnHostTerminal(const Program& program, const SessionLimits& limits, int i
   display.chooseGlyphs(limits.glyphs);
   display.start(host.inputIsTerminal() && host.outputIsTerminal());
 
-  TerminalKeyboard terminalKeyboard(host, display, limits.idleMs);
-  RedirectedKeyboard redirectedKeyboard(host, display);
-  console::Keyboard& keyboard = host.inputIsTerminal()
-                                    ? static_cast<console::Keyboard&>(terminalKeyboard)
-                                    : redirectedKeyboard;
+  HostLoop keyboard(host, display, limits.idleMs);
 
   int status = exit_status::kDone;
   std::string error;
@@ -66,7 +62,7 @@ int runOnHostTerminal(const Program& program, const SessionLimits& limits, int i
     error = e.what();
     status = exit_status::kFailed;
   }
-  if (host.inputIsTerminal()) terminalKeyboard.swallowLateReply();
+  keyboard.swallowLateReply();
   display.handBack();
   // After the hand-back, so the message lands below the screen on a terminal in its own mode;
   // and before SIGPIPE is as it was found, so an error output that has gone away cannot kill.
