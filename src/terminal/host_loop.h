@@ -76,7 +76,7 @@ class HostLoop : public console::Keyboard {
   RedirectedInput file_;
   std::optional<std::int64_t> idleLimitMs_;
   std::int64_t resizesReleaseAt_ = 0;
-  bool answered_ = false;       // the device attributes, the start-up query's last answer, came
+  bool answered_ = false;  // the device attributes, the start-up query's last answer, came
   bool hungUp_ = false;
   bool tookKeystroke_ = false;  // the last poll took one, with or without a result
 };

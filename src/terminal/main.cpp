@@ -6,7 +6,6 @@
 #include "issue/issue.h"
 #include "reader/flow.h"
 #include "reader/issue_text.h"
-#include "reader/prompts.h"
 #include "terminal/command_line.h"
 #include "terminal/exit_status.h"
 #include "terminal/host_terminal.h"
@@ -52,8 +51,7 @@ int main(int argc, char** argv) {
   limits.glyphs = command.glyphs;
   return terminal::runOnHostTerminal(
       [](console::TextScreen& screen, console::Keyboard& keyboard) {
-        reader::Prompts prompts(screen, keyboard);
-        reader::run(prompts, issue::theIssue());
+        reader::run(screen, keyboard, issue::theIssue());
       },
       limits);
 }
