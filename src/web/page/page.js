@@ -5,15 +5,26 @@
 (function () {
   "use strict";
   var grid = document.getElementById("screen");
-  for (var r = 0; r < 25; r++) grid.appendChild(document.createElement("div")).className = "row";
+  // The page is served with the first screen's rows in the grid: the reader takes them over as
+  // they are, and its first present() finds nothing to redraw.
+  while (grid.children.length < 25) {
+    grid.appendChild(document.createElement("div")).className = "row";
+  }
   var rows = grid.children;
   var spoken = document.getElementById("spoken");
   var again = document.getElementById("again");
-  var shown = [];
+  var shown = [];  // each row's markup as drawn, in the form the reader hands it over
+  for (var r = 0; r < rows.length; r++) shown[r] = rows[r].innerHTML.replace(/&nbsp;/g, "\u00A0");
   var said = "";
   var open = true;
   var ready = false;
-  var early = [];  // keys pressed before the reader was loaded, for its first waits
+  // Keys pressed before the reader was loaded, for its first waits: those start.js kept while
+  // this script came, then this script's own.
+  var early = [];
+  (Module.nightjarEarlyKeys || []).forEach(function (e) {
+    early.push([e.key, e.code, modifiers(e)]);
+  });
+  Module.nightjarEarlyKeys = null;
 
   function wake() {
     var resume = page.wake;
