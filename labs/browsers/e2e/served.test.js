@@ -111,6 +111,8 @@ test("keys pressed on the served screen before the reader's script comes answer 
       await new Promise((resolve) => setTimeout(resolve, 25));
     }
     assert.deepEqual(await readScreen(page), model.after[""]);
+    // Keys are kept from the moment the page's first script, right after the grid, has run.
+    await page.waitForFunction(() => typeof Module === "object");
     for (const key of [" ", " ", "1"]) await page.keyboard.press(key);
   } finally {
     held = null;

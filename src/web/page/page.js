@@ -58,7 +58,7 @@
     },
   };
   Module.nightjarPage = page;
-  // The reader's code, from the fetch the page started in its head (one download in every
+  // The reader's code, from the fetch the page's first script started (one download in every
   // browser: WebKit would not reuse a preload for emscripten's own fetch), compiled as it comes.
   Module.instantiateWasm = function (imports, done) {
     var fetched = Module.nightjarWasm || fetch("nightjar.wasm", { credentials: "same-origin" });

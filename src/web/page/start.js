@@ -1,8 +1,10 @@
-// The first thing the page runs, from its head: the reader's code is fetched from here, at once
-// and only once (page.js, in the reader's script, takes the download); so is the PC font, when
-// the visitor chose it on an earlier visit. tools/make-web puts in each file's shipped name.
-// The first screen is in the page as served; keys pressed on it before the reader's script has
-// come are kept here, in order, for the reader's first waits (page.js takes them over).
+// The first thing the page runs, right after the grid with the first screen it is served with
+// (in the head, a script that blocks the parser would hold that screen back by its own download):
+// the reader's code is fetched from here, at once and only once (page.js, in the reader's
+// script, takes the download); so is the PC font, when the visitor chose it on an earlier visit.
+// Keys pressed on the screen from here on, before the reader's script has come, are kept in
+// order for the reader's first waits (page.js takes them over). tools/make-web puts in each
+// file's shipped name.
 var Module = { nightjarWasm: fetch("nightjar.wasm", { credentials: "same-origin" }),
                nightjarEarlyKeys: [] };
 document.addEventListener("keydown", function (e) {
