@@ -1,6 +1,6 @@
 // The first screen as the page is served: in index.html before any script runs, taken over by the
-// reader without a redraw and announced once, and keys pressed on it before the reader's script
-// has come answer the first waits in order.
+// reader without a redraw, a shift or a new part of the page, and announced once; keys pressed
+// on it before the reader's script has come answer the first waits in order.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { after, before, test } from "node:test";
@@ -45,8 +45,9 @@ test("the served page shows the description screen cell for cell before any scri
     const page = await off.newPage();
     await page.goto(server.url);
     assert.deepEqual(await readScreen(page), model.after[""]);
-    // With scripts off nothing in the page says the screens are read out or names the keys.
-    const said = await page.evaluate(() => [...document.querySelectorAll("#keys, .keys")]
+    // With scripts off nothing in the page says the screens are read out, names the keys or
+    // offers the PC font, which only the reader's script draws.
+    const said = await page.evaluate(() => [...document.querySelectorAll("#keys, .keys, #look")]
         .filter((e) => getComputedStyle(e).display !== "none").map((e) => e.textContent));
     assert.deepEqual(said, []);
   } finally {
@@ -96,16 +97,16 @@ test("the reader takes the served screen over without redrawing it, and announce
   assert.deepEqual(errors, [], "the page reported errors");
 });
 
-test("keys pressed on the served screen before the reader's script comes answer its first waits",
-     { skip: browserName === "webkit" && "WebDriver waits for the page's load before each key" },
-     async () => {
+// Loads the page with the reader's script held back until `whileHeld(page)` is done: the page
+// shows the served screen meanwhile, and its first script has run.
+async function loadHeld(whileHeld) {
   let release;
   held = new Promise((resolve) => { release = resolve; });
   const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768 });
   const asked = server.requests.length;
   const loaded = page.goto(server.url);
   try {
-    // The script has been asked for and is held: the page shows the served screen meanwhile.
     for (let tries = 0; !server.requests.slice(asked).includes(script); tries++) {
       assert.ok(tries < 400, "the page never asked for the reader's script");
       await new Promise((resolve) => setTimeout(resolve, 25));
@@ -113,12 +114,48 @@ test("keys pressed on the served screen before the reader's script comes answer 
     assert.deepEqual(await readScreen(page), model.after[""]);
     // Keys are kept from the moment the page's first script, right after the grid, has run.
     await page.waitForFunction(() => typeof Module === "object");
-    for (const key of [" ", " ", "1"]) await page.keyboard.press(key);
+    await whileHeld(page);
   } finally {
     held = null;
     release();
   }
   await loaded;
+  return page;
+}
+
+// Runs in the page: where the grid and each part of the line below it lie, and what it says.
+function boxes() {
+  const parts = [document.getElementById("screen"),
+                 ...document.getElementById("below").querySelectorAll("*")];
+  return parts.map((e) => {
+    const box = e.getBoundingClientRect();
+    return `${e.id || e.className || e.tagName} ${box.left},${box.top} ${box.width}x` +
+        `${box.height} ${e.offsetParent ? e.textContent : "(not shown)"}`;
+  });
+}
+
+const heldBack = { skip: browserName === "webkit" &&
+                         "WebDriver waits for the page's load before each key" };
+
+test("keys pressed on the served screen before the reader's script comes answer its first waits",
+     heldBack, async () => {
+  const page = await loadHeld(async (p) => {
+    for (const key of [" ", " ", "1"]) await p.keyboard.press(key);
+  });
   await waitForScreen(page, model.after["  1"], "article 1, reached by the early keys");
+  await page.close();
+});
+
+test("nothing on the page moves or appears when the reader takes the served screen over",
+     heldBack, async () => {
+  let before;
+  const page = await loadHeld(async (p) => {
+    // (fonts.ready waits for the whole document, held back here, in Firefox: load the font itself)
+    await p.evaluate(() => document.fonts.load('1em "Nightjar Mono"').then(() => true));
+    before = await p.evaluate(boxes);
+  });
+  await page.waitForFunction(() => document.getElementById("spoken").textContent !== "",
+                             { polling: "mutation" });
+  assert.deepEqual(await page.evaluate(boxes), before);
   await page.close();
 });

@@ -160,7 +160,7 @@
       return (0xFF000000 | ((n & 0xFF) << 16) | (n & 0xFF00) | (n >> 16)) >>> 0;
     });
     var wanted = !!Module.nightjarVga;
-    var fetched = Module.nightjarVga || null;  // the head's fetch, on a visit that chose this look
+    var fetched = Module.nightjarVga || null;  // the first script's fetch, on a visit that chose it
     var glyphs = null;  // 16 bytes a glyph, in code page 437's order
     var byteOf = null;  // a shown character's code page 437 byte
     var scale = 0;      // device pixels a dot; 0 while the PC look is off
@@ -268,7 +268,6 @@
       canvas.getContext("2d").putImageData(strip, 0, r * 16 * s);
     }
 
-    button.hidden = false;
     button.addEventListener("click", function () {
       wanted = !wanted;
       remember();

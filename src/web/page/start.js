@@ -11,5 +11,9 @@ document.addEventListener("keydown", function (e) {
   if (Module.nightjarEarlyKeys) Module.nightjarEarlyKeys.push(e);
 });
 try {
-  if (localStorage.getItem("nightjar-look") === "pc") Module.nightjarVga = fetch("nightjar-vga.bin");
+  if (localStorage.getItem("nightjar-look") === "pc") {
+    Module.nightjarVga = fetch("nightjar-vga.bin");
+    // The switch says at once what it will do, as the reader's script would have it say.
+    document.getElementById("look").textContent = "smooth font";
+  }
 } catch (e) { /* a browser that keeps nothing: the smooth look */ }
