@@ -1,7 +1,9 @@
 // The web edition's benchmark in the system's headless Chromium, on this machine: page weight
-// until the first screen (compressed as a static server would send it), navigation start to
+// until the reader runs (compressed as a static server would send it), navigation start to
 // the first complete screen, the page's CPU while the reader waits at the menu, and the time
-// from a key to the next complete screen over a whole read-through. Prints a table.
+// from a key to the next complete screen over a whole read-through; then in each engine the
+// first screen of the reader and of a static page of the same screen, loaded in turn, and their
+// ratio. Prints a table.
 //
 //   node bench/web_bench.mjs [IDLE_SECONDS]     (make web-bench)
 import { spawn } from "node:child_process";
@@ -29,7 +31,8 @@ const model = expected([""]);
 const server = await startServer();
 const browser = await launch();
 
-// Page weight: every response before the first screen showed, each file compressed as gzip -9
+// Page weight: every response before the reader took the first screen over, each file
+// compressed as gzip -9
 // and brotli (what a static server with precompressed files sends; the tests' own server
 // sends them as they are).
 async function pageWeight() {
@@ -39,6 +42,7 @@ async function pageWeight() {
   page.on("response", (r) => files.push(new URL(r.url()).pathname));
   await page.goto(server.url);
   await waitForScreen(page, model.after[""], "the first screen");
+  await page.waitForFunction(() => performance.getEntriesByName("nightjar:screen").length > 0);
   await page.evaluate(() => document.fonts.ready.then(() => true));
   await page.close();
   return files.map((f) => {
@@ -55,17 +59,27 @@ async function pageWeight() {
   });
 }
 
-// Navigation start to the first screen, cold (the server lets nothing be cached): in the DOM,
-// with its font loaded, and painted (the render time of the page's largest text, which Chromium
-// reports once the font is in).
+// Navigation start to the first screen, cold (the server lets nothing be cached): in the DOM
+// (as served: once the parser has passed the grid), with its font loaded, and painted (the
+// render time of the page's largest text, which Chromium reports once the font is in); and to
+// the reader taking it over (its first present).
 async function firstScreen(i) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    new MutationObserver((records, observer) => {
+      if (!document.getElementById("spoken")) return;
+      window.__nightjarParsed = performance.now();
+      observer.disconnect();
+    }).observe(document, { childList: true, subtree: true });
+  });
   await page.goto(server.url + "?load=" + i);
   await waitForScreen(page, model.after[""], "the first screen");
+  await page.waitForFunction(() => performance.getEntriesByName("nightjar:screen").length > 0);
   const t = await page.evaluate(async () => {
     await document.fonts.ready;
     const font = performance.getEntriesByType("resource").find((e) => e.name.includes("mono"));
-    const dom = performance.getEntriesByName("nightjar:screen")[0].startTime;
+    const dom = window.__nightjarParsed;
+    const ready = performance.getEntriesByName("nightjar:screen")[0].startTime;
     // Give the paint observer the frame after the screen: this is the bench's frame, not the
     // page's; the page itself never asks for one.
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
@@ -74,7 +88,7 @@ async function firstScreen(i) {
           .map((e) => e.renderTime || e.startTime)))
           .observe({ type: "largest-contentful-paint", buffered: true });
     });
-    return { dom, font: font ? font.responseEnd : 0, paint: Math.max(0, ...paints) };
+    return { dom, ready, font: font ? font.responseEnd : 0, paint: Math.max(0, ...paints) };
   });
   await page.close();
   return { ...t, complete: Math.max(t.dom, t.font, t.paint) };
@@ -82,33 +96,50 @@ async function firstScreen(i) {
 
 // The first screen in each engine, with no driver attached (puppeteer's WebDriver BiDi session
 // watches Firefox's every request and slows it by some 40 ms): the browser opens a page of the
-// bench's own that loads the reader into a frame LOADS times, cold, and posts back each load's
-// time from the frame's navigation to its first screen in the DOM with the font loaded, and the
-// files each load fetched.
+// bench's own that loads into a frame, cold and taking turns, the reader and a static page of
+// the same screen (index.html as served, without its scripts), LOADS times each, and posts back
+// each load's time from the frame's navigation to its first screen in the DOM (the grid holds it
+// and the parser has passed it, seen by polling the frame: within a few milliseconds, the same
+// for both) with the font loaded, when the reader was ready (its first present), and the files
+// each load fetched.
+const STATIC_PAGE = "/static.html";
+const staticPage = readFileSync(path.join(webDir, "index.html"), "utf8")
+    .replace(/<script\b[^>]*><\/script>\n?/g, "");
 const PROBE = `<!doctype html><link rel="icon" href="data:,"><body style="margin:0">
 <iframe id="f" style="border:0;width:1024px;height:768px"></iframe><script>
 const frame = document.getElementById("f");
 const out = [];
 function load(i) {
-  if (i === ${LOADS}) {
+  if (i === ${2 * LOADS}) {
     fetch("/report", { method: "POST", body: JSON.stringify(out) });
     return;
   }
+  const page = i % 2 ? "static" : "nightjar";
+  let seen = 0;
+  const watch = () => {
+    const d = frame.contentDocument;
+    const grid = d && d.URL.includes("load=" + i) && d.getElementById("spoken") &&
+                 d.getElementById("screen");
+    if (!grid || !grid.textContent.includes("whack")) return setTimeout(watch, 0);
+    seen = frame.contentWindow.performance.now();
+  };
+  watch();
   frame.onload = () => {
     const w = frame.contentWindow;
-    const shown = () => {
+    const done = () => {
       const mark = w.performance.getEntriesByName("nightjar:screen")[0];
-      if (!mark) return setTimeout(shown, 2);
+      if (page === "nightjar" && !mark) return setTimeout(done, 2);
       w.document.fonts.ready.then(() => {
         const files = w.performance.getEntriesByType("resource");
         const font = files.find((e) => e.name.includes("mono"));
-        out.push({ dom: mark.startTime, font: font ? font.responseEnd : 0 });
+        out.push({ page, dom: seen, font: font ? font.responseEnd : 0,
+                   ready: mark ? mark.startTime : 0 });
         setTimeout(() => load(i + 1), 100);
       });
     };
-    shown();
+    done();
   };
-  frame.src = "./?load=" + i;
+  frame.src = (page === "static" ? "${STATIC_PAGE}" : "./") + "?load=" + i;
 }
 load(0);
 </script>`;
@@ -125,6 +156,7 @@ async function probeIn(name) {
   const posted = new Promise((resolve) => { report = resolve; });
   const probe = await startServer(undefined, {
     "/probe.html": PROBE,
+    [STATIC_PAGE]: staticPage,
     "/report": (req, res) => {
       let body = "";
       req.on("data", (d) => { body += d; });
@@ -150,10 +182,23 @@ async function probeIn(name) {
   } catch (e) {
     console.error(`web-bench: left ${profile}: ${e.message}`);
   }
+  // The reader's downloads: every request but the probe's own and, for each load of the static
+  // page, that page and one of each file it names.
   const files = probe.requests.filter((f) => !["/probe.html", "/report"].includes(f));
+  const staticFiles = [STATIC_PAGE,
+                       ...[...staticPage.matchAll(/href="([^"]+)"/g)].map((m) => "/" + m[1])
+                           .filter((f) => files.includes(f))];
+  for (let i = 0; i < LOADS; i++) {
+    for (const f of staticFiles) {
+      const at = files.indexOf(f);
+      if (at >= 0) files.splice(at, 1);
+    }
+  }
   await probe.close();
   if (!loads) throw new Error(`${name}: the probe page never reported`);
-  return { name, loads: loads.map((l) => Math.max(l.dom, l.font)), files };
+  const shown = (page) => loads.filter((l) => l.page === page).map((l) => Math.max(l.dom, l.font));
+  return { name, loads: shown("nightjar"), staticLoads: shown("static"),
+           ready: loads.filter((l) => l.page === "nightjar").map((l) => l.ready), files };
 }
 
 // The page's main thread while the reader waits at the menu.
@@ -242,7 +287,7 @@ await server.close();
 const kb = (n) => (n / 1024).toFixed(1) + " KiB";
 const ms = (n) => n.toFixed(1) + " ms";
 console.log(`nightjar web edition in headless ${version}, served from 127.0.0.1\n`);
-console.log("page weight until the first screen");
+console.log("page weight until the reader takes the first screen over");
 console.log("file".padEnd(32) + "raw".padStart(12) + "gzip -9".padStart(12) + "brotli".padStart(12));
 for (const f of weight) {
   console.log(f.file.padEnd(32) + kb(f.raw).padStart(12) + kb(f.gzip).padStart(12) +
@@ -255,14 +300,16 @@ console.log("");
 const row = (figure, value, goal) =>
   console.log(figure.padEnd(64) + value.padStart(18) + "  " + goal);
 row("figure", "measured", "goal");
-row("page weight until the first screen, gzip", kb(total("gzip")), "<= 150 KiB");
-row("page weight until the first screen, brotli", kb(total("brotli")), "<= 150 KiB");
+row("page weight until the reader runs, gzip", kb(total("gzip")), "<= 150 KiB");
+row("page weight until the reader runs, brotli", kb(total("brotli")), "<= 150 KiB");
 row(`navigation to first screen in the DOM, median of ${LOADS}`,
     ms(median(loads.map((l) => l.dom))), "");
 row(`navigation to first complete screen, median of ${LOADS}`,
     ms(median(loads.map((l) => l.complete))), "<= 100 ms");
 row(`navigation to first complete screen, worst of ${LOADS}`,
     ms(Math.max(...loads.map((l) => l.complete))), "");
+row(`navigation to the reader taking the screen over, median of ${LOADS}`,
+    ms(median(loads.map((l) => l.ready))), "");
 row(`main-thread tasks while waiting at the menu (${idleSeconds} s)`, ms(waiting.taskMs),
     "browser's own only");
 row(`script while waiting at the menu (${idleSeconds} s)`, ms(waiting.scriptMs), "0");
@@ -274,17 +321,22 @@ row("key to the start of the frame that shows it: median / worst",
 row("the same in the PC look, laid out and its dots drawn: median / worst",
     `${ms(median(pcKeys.dom))} / ${ms(Math.max(...pcKeys.dom))}`, "< 16 ms");
 
-// Each engine with no driver attached: the first screen, cold, and the downloads per load.
+// Each engine with no driver attached: the first screen, cold, and the downloads per load; the
+// static page of the same screen loaded in turn with it, and the ratio of the medians.
 const sizes = Object.fromEntries(weight.map((f) => [f.file, f.gzip]));
 console.log(`\nnavigation to the first screen (in the DOM, font loaded), cold, in a frame, ` +
-            `no driver attached (${LOADS} loads)`);
+            `no driver attached (${LOADS} loads each, taking turns with a static page of it)`);
 console.log("engine".padEnd(10) + "first load".padStart(12) + "median".padStart(10) +
-            "worst after".padStart(13) + "files".padStart(10) + "gzip -9 / load".padStart(16) +
+            "worst after".padStart(13) + "static".padStart(10) + "ratio".padStart(8) +
+            "ready".padStart(10) + "files".padStart(8) + "gzip -9 / load".padStart(16) +
             "  goal");
 for (const e of engines) {
   const later = e.loads.slice(1);
+  const staticMedian = median(e.staticLoads.slice(1));
   const bytes = e.files.reduce((n, f) => n + (sizes[f] || 0), 0) / LOADS;
   console.log(e.name.padEnd(10) + ms(e.loads[0]).padStart(12) + ms(median(later)).padStart(10) +
-              ms(Math.max(...later)).padStart(13) + `${e.files.length / LOADS}`.padStart(10) +
-              kb(bytes).padStart(16) + "  median <= 100 ms, each file once");
+              ms(Math.max(...later)).padStart(13) + ms(staticMedian).padStart(10) +
+              (median(later) / staticMedian).toFixed(2).padStart(8) +
+              ms(median(e.ready.slice(1))).padStart(10) + `${e.files.length / LOADS}`.padStart(8) +
+              kb(bytes).padStart(16) + "  ratio <= 1.2, median <= 100 ms, each file once");
 }

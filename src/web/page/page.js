@@ -5,15 +5,26 @@
 (function () {
   "use strict";
   var grid = document.getElementById("screen");
-  for (var r = 0; r < 25; r++) grid.appendChild(document.createElement("div")).className = "row";
+  // The page is served with the first screen's rows in the grid: the reader takes them over as
+  // they are, and its first present() finds nothing to redraw.
+  while (grid.children.length < 25) {
+    grid.appendChild(document.createElement("div")).className = "row";
+  }
   var rows = grid.children;
   var spoken = document.getElementById("spoken");
   var again = document.getElementById("again");
-  var shown = [];
+  var shown = [];  // each row's markup as drawn, in the form the reader hands it over
+  for (var r = 0; r < rows.length; r++) shown[r] = rows[r].innerHTML.replace(/&nbsp;/g, "\u00A0");
   var said = "";
   var open = true;
   var ready = false;
-  var early = [];  // keys pressed before the reader was loaded, for its first waits
+  // Keys pressed before the reader was loaded, for its first waits: those start.js kept while
+  // this script came, then this script's own.
+  var early = [];
+  (Module.nightjarEarlyKeys || []).forEach(function (e) {
+    early.push([e.key, e.code, modifiers(e)]);
+  });
+  Module.nightjarEarlyKeys = null;
 
   function wake() {
     var resume = page.wake;
@@ -47,7 +58,7 @@
     },
   };
   Module.nightjarPage = page;
-  // The reader's code, from the fetch the page started in its head (one download in every
+  // The reader's code, from the fetch the page's first script started (one download in every
   // browser: WebKit would not reuse a preload for emscripten's own fetch), compiled as it comes.
   Module.instantiateWasm = function (imports, done) {
     var fetched = Module.nightjarWasm || fetch("nightjar.wasm", { credentials: "same-origin" });
@@ -149,7 +160,7 @@
       return (0xFF000000 | ((n & 0xFF) << 16) | (n & 0xFF00) | (n >> 16)) >>> 0;
     });
     var wanted = !!Module.nightjarVga;
-    var fetched = Module.nightjarVga || null;  // the head's fetch, on a visit that chose this look
+    var fetched = Module.nightjarVga || null;  // the first script's fetch, on a visit that chose it
     var glyphs = null;  // 16 bytes a glyph, in code page 437's order
     var byteOf = null;  // a shown character's code page 437 byte
     var scale = 0;      // device pixels a dot; 0 while the PC look is off
@@ -257,7 +268,6 @@
       canvas.getContext("2d").putImageData(strip, 0, r * 16 * s);
     }
 
-    button.hidden = false;
     button.addEventListener("click", function () {
       wanted = !wanted;
       remember();

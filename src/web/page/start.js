@@ -1,7 +1,19 @@
-// The first thing the page runs, from its head: the reader's code is fetched from here, at once
-// and only once (page.js, in the reader's script, takes the download); so is the PC font, when
-// the visitor chose it on an earlier visit. tools/make-web puts in each file's shipped name.
-var Module = { nightjarWasm: fetch("nightjar.wasm", { credentials: "same-origin" }) };
+// The first thing the page runs, right after the grid with the first screen it is served with
+// (in the head, a script that blocks the parser would hold that screen back by its own download):
+// the reader's code is fetched from here, at once and only once (page.js, in the reader's
+// script, takes the download); so is the PC font, when the visitor chose it on an earlier visit.
+// Keys pressed on the screen from here on, before the reader's script has come, are kept in
+// order for the reader's first waits (page.js takes them over). tools/make-web puts in each
+// file's shipped name.
+var Module = { nightjarWasm: fetch("nightjar.wasm", { credentials: "same-origin" }),
+               nightjarEarlyKeys: [] };
+document.addEventListener("keydown", function (e) {
+  if (Module.nightjarEarlyKeys) Module.nightjarEarlyKeys.push(e);
+});
 try {
-  if (localStorage.getItem("nightjar-look") === "pc") Module.nightjarVga = fetch("nightjar-vga.bin");
+  if (localStorage.getItem("nightjar-look") === "pc") {
+    Module.nightjarVga = fetch("nightjar-vga.bin");
+    // The switch says at once what it will do, as the reader's script would have it say.
+    document.getElementById("look").textContent = "smooth font";
+  }
 } catch (e) { /* a browser that keeps nothing: the smooth look */ }
