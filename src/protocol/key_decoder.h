@@ -65,11 +65,9 @@ class KeyDecoder {
   };
 
   // Appends bytes that arrived at nowMs (a monotonic clock in milliseconds), as many as there is
-  // room() for; returns how many it took. The rest must wait until keys have been taken.
+  // room for (kCapacity in all); returns how many it took. The rest must wait until keys have
+  // been taken.
   std::size_t feed(std::string_view bytes, std::int64_t nowMs);
-
-  // How many more bytes feed() takes now.
-  [[nodiscard]] std::size_t room() const { return kCapacity - (end_ - start_); }
 
   // Bytes were thrown away after those held and before the next ones fed (the keyboard dropped
   // a flood). The held ones, the start of a sequence at most, go too; the next ones may begin in

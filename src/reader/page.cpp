@@ -36,11 +36,6 @@ void drawFadeInLead(console::TextScreen& screen, console::ScreenSpeech& speech,
   drawRow(screen, speech, fadeInLead(text));
 }
 
-void drawFadeInLead(console::TextScreen& screen, std::string_view text) {
-  console::ScreenSpeech unheard;
-  drawFadeInLead(screen, unheard, text);
-}
-
 void drawParenNote(console::TextScreen& screen, std::string_view text) {
   console::ScreenSpeech unheard;
   drawRow(screen, unheard, parenNote(text));

@@ -62,7 +62,6 @@ void drawPage(console::TextScreen& screen, const Page& page,
               std::optional<Colour> startColour = std::nullopt);
 void drawFadeInLead(console::TextScreen& screen, console::ScreenSpeech& speech,
                     std::string_view text);
-void drawFadeInLead(console::TextScreen& screen, std::string_view text);
 void drawParenNote(console::TextScreen& screen, std::string_view text);
 
 }  // namespace nightjar::reader

@@ -76,19 +76,19 @@ void Display::cursorPositionReported(int row, int column) {
 }
 
 void Display::cp437Reported() {
-  protocol::FrameEncoder::Terminal terminal = encoder_.terminal();
-  if (terminal.cp437 || glyphsChosen_) return;
-  terminal.cp437 = true;
-  terminal.eightBit = false;
-  encodeFor(terminal);
+  if (!cp437() && !glyphsChosen_) encodeInCp437(true);
 }
 
 void Display::chooseGlyphs(GlyphChoice glyphs) {
   if (glyphs == GlyphChoice::AsTheTerminalSays) return;
   glyphsChosen_ = true;
+  encodeInCp437(glyphs == GlyphChoice::Cp437);
+}
+
+void Display::encodeInCp437(bool on) {
   protocol::FrameEncoder::Terminal terminal = encoder_.terminal();
-  terminal.cp437 = glyphs == GlyphChoice::Cp437;
-  if (terminal.cp437) terminal.eightBit = false;
+  terminal.cp437 = on;
+  if (on) terminal.eightBit = false;
   encodeFor(terminal);
 }
 
@@ -160,11 +160,13 @@ void Display::pushKitty() {
 }
 
 void Display::setKittyPushed(bool pushed) {
+  if (kittyPushed_ == pushed) return;
   kittyPushed_ = pushed;
   refreshCrashCopy();
 }
 
 void Display::setShowingNotice(bool showing) {
+  if (showingNotice_ == showing) return;  // every frame says so: no copy made again for it
   showingNotice_ = showing;
   refreshCrashCopy();
 }

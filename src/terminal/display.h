@@ -68,6 +68,8 @@ class Display {
 
  private:
   void redrawAll();
+  // From the next frame on in code page 437 (or out of it), the 8-bit glyphs given up for it.
+  void encodeInCp437(bool on);
   void encodeFor(protocol::FrameEncoder::Terminal terminal);
 
   void pushKitty();

@@ -5,8 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -142,12 +140,6 @@ std::optional<std::size_t> HostTerminal::waitingBytes() const {
   int n = 0;
   if (::ioctl(inFd_, FIONREAD, &n) != 0 || n < 0) return std::nullopt;
   return static_cast<std::size_t>(n);
-}
-
-std::size_t HostTerminal::discard(std::size_t size) {
-  std::array<char, 4096> scratch;
-  const std::optional<std::size_t> n = read(scratch.data(), std::min(size, scratch.size()));
-  return n.value_or(0);
 }
 
 HostTerminal::Took HostTerminal::takeByte(char& byte) {

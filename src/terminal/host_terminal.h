@@ -73,9 +73,6 @@ class HostTerminal {
   // on a terminal in line mode only whole lines count. Nothing if the input cannot say.
   [[nodiscard]] std::optional<std::size_t> waitingBytes() const;
 
-  // Reads and throws away up to `size` bytes that are waiting, in one read: how many went.
-  std::size_t discard(std::size_t size);
-
   enum class Took { Byte, Nothing, Gone };
   // Takes one byte of input if one is there, without waiting: Gone once the input has ended or
   // gone away.

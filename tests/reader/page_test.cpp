@@ -28,7 +28,8 @@ std::string colours(const console::TextScreen& s, int row, int from, int to) {
 TEST(Fragments, FadeInLeadFadesItsFirstThreeCharactersIn) {
   console::TextScreen s;
   s.clear();
-  drawFadeInLead(s, "Press Q to quit.");
+  console::ScreenSpeech speech;
+  drawFadeInLead(s, speech, "Press Q to quit.");
   EXPECT_EQ(testing::rowText(s, 1).substr(0, 16), "Press Q to quit.");
   EXPECT_EQ(colours(s, 1, 1, 16), "82a7777777777777");
   EXPECT_EQ(s.colour(), console::kLightGrey);
