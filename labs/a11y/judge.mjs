@@ -2,41 +2,22 @@
 // load's problems and a table for each browser, and fails if any load had one.
 //
 // Usage: node judge.mjs ORCA_LOG MARKS_JSON
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
+import { readFileSync } from "node:fs";
 
+import { secondsToSay } from "../browsers/e2e/harness.js";
 import { judgeLoad, orcaEvents } from "./hearing.mjs";
 
 const [logFile, marksFile] = process.argv.slice(2);
-const events = orcaEvents(readFileSync(logFile, "latin1"));
+const events = orcaEvents(readFileSync(logFile, "utf8"));
 const marks = JSON.parse(readFileSync(marksFile, "utf8"));
-
-// Seconds of speech: the length of the WAV file espeak-ng writes for the words, at its default
-// rate, which is near the rate Orca asks speech-dispatcher for by default.
-function secondsToSay(words) {
-  if (!words.trim()) return 0;
-  const dir = mkdtempSync(path.join(tmpdir(), "nightjar-said-"));
-  try {
-    const wav = path.join(dir, "said.wav");
-    execFileSync("espeak-ng", ["-w", wav, "--stdin"], { input: words });
-    const data = readFileSync(wav);
-    const rate = data.readUInt32LE(28);
-    let at = 12;
-    while (data.toString("ascii", at, at + 4) !== "data") at += 8 + data.readUInt32LE(at + 4);
-    return (data.length - at - 8) / rate;
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 let failed = 0;
 const rows = new Map();
 for (const load of marks.loads) {
   const mine = events.filter((e) => e.t >= load.start && e.t <= load.end);
   const verdict = judgeLoad(mine, load, marks.steps, marks.firstWords);
-  const seconds = secondsToSay(verdict.wordsAtLoad);
+  // as espeak-ng says them at its default rate, near the rate Orca asks for by default
+  const seconds = verdict.wordsAtLoad.trim() ? secondsToSay(verdict.wordsAtLoad) : 0;
   if (verdict.problems.length) {
     failed++;
     console.log(`${load.browser} load ${load.load}: ${verdict.problems.join("; ")}`);

@@ -85,6 +85,19 @@ async function shows(page, lines) {
   }
 }
 
+// The page's title and key help, once the new document is in.
+async function pageFacts(page) {
+  for (let tries = 0; ; tries++) {
+    try {
+      return await page.evaluate(() => ({
+        title: document.title, keyHelp: document.getElementById("keys").textContent }));
+    } catch (e) {
+      if (tries > 50) throw e;
+      await sleep(100);  // between two documents
+    }
+  }
+}
+
 async function tour(name, url, plan) {
   const browser = await launch(name);
   const page = (await browser.pages())[0] || await browser.newPage();
@@ -92,15 +105,18 @@ async function tour(name, url, plan) {
   try {
     for (let n = 0; n < LOADS; n++) {
       // As a person opens it: the address bar, the address, Enter.
+      // (Typed at a brisk typist's pace, with a pause before Enter: typed faster, the echo
+      // of each key floods Orca's queue of events, and it drops events to catch up, the
+      // live region's among them.)
       xdotool("key", "ctrl+l");
-      await sleep(300);
-      xdotool("type", "--delay", "15", `${url}?load=${n + 1}`);
+      await sleep(500);
+      xdotool("type", "--delay", "80", `${url}?load=${n + 1}`);
+      await sleep(1500);
       const load = { browser: name, load: n + 1, start: clock(), steps: [] };
       xdotool("key", "Return");
       load.firstScreen = await shows(page, plan.first);
       // What Orca should say of the page once: its name, and the key help.
-      Object.assign(load, await page.evaluate(() => ({
-        title: document.title, keyHelp: document.getElementById("keys").textContent })));
+      Object.assign(load, await pageFacts(page));
       await sleep(SETTLE_LOAD_MS);
       for (const step of plan.steps) {
         const at = clock();

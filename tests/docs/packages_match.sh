@@ -47,7 +47,7 @@ for lab in "$root"/labs/*/ "$root"/bench/; do
       fail=1
       continue
     fi
-    named=$(grep -o '(`\{0,1\}tools/packages install [a-z -]*[a-z]`\{0,1\})' "$file" |
+    named=$(grep -o '(`\{0,1\}tools/packages install [a-z0-9 -]*[a-z0-9]`\{0,1\})' "$file" |
       sed -e 's/^(`\{0,1\}tools\/packages install //' -e 's/`\{0,1\})$//' | tr ' ' '\n' | sort -u)
     if [ -z "$named" ]; then
       echo "$name: names no group of packages.txt (say: (tools/packages install GROUP))" >&2

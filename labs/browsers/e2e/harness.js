@@ -5,8 +5,9 @@
 // expects.
 import { execFileSync } from "node:child_process";
 import { once } from "node:events";
-import { readFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
+import { tmpdir } from "node:os";
 import { inflateSync } from "node:zlib";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -121,6 +122,24 @@ export function expected(keySequences = []) {
   const out = execFileSync(expectedTool, keySequences.map((k) => JSON.stringify(k)),
                            { maxBuffer: 64 << 20 });
   return JSON.parse(out.toString("utf8"));
+}
+
+// Seconds of speech: the length of the WAV file espeak-ng writes for the words, at its default
+// rate (needs espeak-ng).
+export function secondsToSay(words) {
+  const dir = mkdtempSync(path.join(tmpdir(), "nightjar-speech-"));
+  try {
+    const wav = path.join(dir, "said.wav");
+    execFileSync("espeak-ng", ["-w", wav, "--stdin"], { input: words });
+    const data = readFileSync(wav);
+    const rate = data.readUInt32LE(28);  // bytes a second, from the format chunk
+    let at = 12;
+    while (data.toString("ascii", at, at + 4) !== "data") at += 8 + data.readUInt32LE(at + 4);
+    // espeak-ng streams its output, so the data chunk runs to the end of the file.
+    return (data.length - at - 8) / rate;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // The 25 rows of a golden file, without its cursor line.

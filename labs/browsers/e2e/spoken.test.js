@@ -3,12 +3,9 @@
 // checks that the live region says exactly them).
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
 import { test } from "node:test";
 
-import { browserName, expected } from "./harness.js";
+import { browserName, expected, secondsToSay } from "./harness.js";
 
 function hasEspeak() {
   try {
@@ -16,23 +13,6 @@ function hasEspeak() {
     return true;
   } catch {
     return false;
-  }
-}
-
-// Seconds of speech: the length of the WAV file espeak-ng writes for the words.
-function secondsToSay(words) {
-  const dir = mkdtempSync(path.join(tmpdir(), "nightjar-speech-"));
-  try {
-    const wav = path.join(dir, "said.wav");
-    execFileSync("espeak-ng", ["-w", wav, "--stdin"], { input: words });
-    const data = readFileSync(wav);
-    const rate = data.readUInt32LE(28);  // bytes a second, from the format chunk
-    let at = 12;
-    while (data.toString("ascii", at, at + 4) !== "data") at += 8 + data.readUInt32LE(at + 4);
-    // espeak-ng streams its output, so the data chunk runs to the end of the file.
-    return (data.length - at - 8) / rate;
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
   }
 }
 
