@@ -92,7 +92,6 @@ test("a whole read-through shows the model's screen at every wait", async () => 
     // Each new screen is announced once, in the words the model hears for it.
     const said = await r.page.evaluate(() => window.__said.splice(0));
     assert.deepEqual(said, i === 0 ? [] : [step.spoken], `the announcements of step ${i}`);
-    assert.equal(await r.page.$eval("#spoken", (e) => e.textContent), step.spoken);
   }
   // After Q the closing screen stays, and the link below the grid starts again.
   assert.equal(await r.page.evaluate(() => document.getElementById("again").hidden), false);
@@ -300,14 +299,11 @@ describe("the page", () => {
       lang: document.documentElement.lang,
       focused: document.activeElement && document.activeElement.id,
       live: document.getElementById("spoken").getAttribute("aria-live"),
-      spoken: document.getElementById("spoken").textContent,
     }));
     assert.equal(facts.title, "NiGHTJaR issue #1");
     assert.equal(facts.lang, "en");
     assert.equal(facts.focused, "screen");
     assert.equal(facts.live, "polite");
-    assert.match(facts.spoken, /\[whack ENTER to continue!\]/);
-    assert.match(facts.spoken, /nightjar issue numero uno/);
 
     // The accessibility tree is read over the DevTools protocol, which only Chromium speaks.
     const texts = can.devtools ? [] : null;
@@ -323,12 +319,19 @@ describe("the page", () => {
         assert.ok(all.includes(words), `the accessibility tree lacks "${words}"`);
       }
     }
-    // The next screen is announced in turn.
+    // The next screen is announced in turn, in its words (the region's words are taken out
+    // again once said, so they are caught as they come).
+    await r.page.evaluate(() => {
+      const region = document.getElementById("spoken");
+      window.__said = [];
+      new MutationObserver(() => {
+        if (region.textContent) window.__said.push(region.textContent);
+      }).observe(region, { childList: true, characterData: true, subtree: true });
+    });
     await type(r.page, " ");
     await waitForScreen(r.page, screenAfter(" "), "the poem");
-    const spoken = await r.page.$eval("#spoken", (e) => e.textContent);
     const poemWords = screenAfter(" ").map((l) => l.slice(4, 84).trim()).filter(Boolean);
-    assert.equal(spoken, poemWords.join("\n"));
+    assert.deepEqual(await r.page.evaluate(() => window.__said), [poemWords.join("\n")]);
     await closeReader(r);
   });
 
@@ -365,9 +368,10 @@ describe("the page", () => {
                      "the page scheduled work while waiting");
     const busy = (await metric("TaskDuration")) - tasks;
     assert.ok(busy < 0.05, `the page's main thread ran tasks for ${busy} s while waiting`);
-    // And nothing was scheduled from the start: the reader never asks for a timer (counted from
-    // the start where a script of the test's can run before the page's).
-    if (can.runBeforeLoad) assert.deepEqual(await scheduling(r.page), none);
+    // And nothing else was scheduled from the start: the one timer the page asks for comes
+    // with each screen said (three so far), to take its words out of the live region (counted
+    // from the start where a script of the test's can run before the page's).
+    if (can.runBeforeLoad) assert.deepEqual(await scheduling(r.page), { ...none, setTimeout: 3 });
     await closeReader(r);
   });
 });

@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import { after, before, test } from "node:test";
 
 import {
-  browserName, can, expected, launch, openReader, readScreen, shipped, startServer, waitForScreen,
+  LIMIT_MS, browserName, can, expected, launch, openReader, readScreen, shipped, startServer, waitForScreen,
   webDir,
 } from "./harness.js";
 
@@ -77,7 +77,8 @@ function watchTheGrid() {
   }).observe(document, { childList: true, subtree: true, characterData: true, attributes: true });
 }
 
-test("the reader takes the served screen over without redrawing it, and announces it once", {
+test("the reader takes the served screen over without redrawing it, and announces it once, " +
+     "with the key help", {
   skip: !can.runBeforeLoad && "needs a script of the test's own before the page's",
 }, async () => {
   const { page, errors } = await openReader(browser, server.url, { beforeLoad: watchTheGrid });
@@ -87,11 +88,19 @@ test("the reader takes the served screen over without redrawing it, and announce
   const first = model.readThrough[0];
   assert.deepEqual(await readScreen(page), first.screen);
   assert.deepEqual(await page.evaluate(() => window.__redraws), [], "the first screen was redrawn");
-  assert.deepEqual(await page.evaluate(() => window.__announced), [first.spoken]);
-  // The next screen is drawn and said as before.
+  // ...with the key help after it, which a screen reader taking the grid over at load does
+  // not read from the grid's description.
+  const help = await page.$eval("#keys", (e) => e.textContent);
+  const withHelp = first.spoken + "\n" + help;
+  assert.deepEqual(await page.evaluate(() => window.__announced), [withHelp]);
+  // Once said, the words leave the region: a screen reader reading the page would say them
+  // again.
+  await page.waitForFunction(() => document.getElementById("spoken").textContent === "",
+                             { polling: "mutation", timeout: LIMIT_MS });
+  // The next screen is drawn and said as before, without the key help.
   await page.keyboard.press(" ");
   await waitForScreen(page, model.after[" "], "the poem");
-  assert.deepEqual(await page.evaluate(() => window.__announced), [first.spoken,
+  assert.deepEqual(await page.evaluate(() => window.__announced), [withHelp,
                                                                    model.readThrough[1].spoken]);
   await page.close();
   assert.deepEqual(errors, [], "the page reported errors");

@@ -1,7 +1,8 @@
 // The page's side of the reader, placed before the compiled reader in nightjar.js. It draws
 // the rows the reader hands over, says each new screen in the live region, and sends key
 // presses and taps in. It runs only when the browser has an event for it: nothing here polls,
-// ticks or asks for animation frames.
+// ticks or asks for animation frames, and its one timer, set with each new screen, only takes
+// the screen's words out of the live region again.
 (function () {
   "use strict";
   var grid = document.getElementById("screen");
@@ -12,10 +13,13 @@
   }
   var rows = grid.children;
   var spoken = document.getElementById("spoken");
+  var keys = document.getElementById("keys");
+  var SAID_MS = 3000;
+  var unsay = 0;
   var again = document.getElementById("again");
   var shown = [];  // each row's markup as drawn, in the form the reader hands it over
   for (var r = 0; r < rows.length; r++) shown[r] = rows[r].innerHTML.replace(/&nbsp;/g, "\u00A0");
-  var said = "";
+  var said = null;  // the words last said, null before the first screen
   var open = true;
   var ready = false;
   // Keys pressed before the reader was loaded, for its first waits: those start.js kept while
@@ -47,8 +51,17 @@
       }
       // The same screen again (the menu after an article) is news too: empty the region first.
       if (words === said) spoken.textContent = "";
-      spoken.textContent = words;
+      // The first screen comes with the key help: a screen reader that takes over the grid at
+      // load (Orca does, in Firefox and Chromium) says the grid's description only when the
+      // focus moves to it later.
+      spoken.textContent = said === null ? words + "\n" + keys.textContent : words;
       said = words;
+      // Once said, the words leave the region: a screen reader that reads the page's text (its
+      // own reading at load, or a visitor browsing) would say the screen a second time. The
+      // pause is for the screen reader to take the words in (Orca reads an atomic region's
+      // text when it handles the change, a tenth of a second or so later).
+      clearTimeout(unsay);
+      unsay = setTimeout(function () { spoken.textContent = ""; }, SAID_MS);
       performance.mark("nightjar:screen");
     },
     // After Q the closing screen stays; keys and taps are the browser's again.
