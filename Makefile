@@ -13,7 +13,7 @@ ctest_preset = rm -f build/$(1)/junit.xml; status=0; \
 .PHONY: all build run test asan fuzz format format-check package package-check screenshots clean \
 	web web-serve web-tools web-package hardening-check \
 	bench web-bench emulators pc-console fresh-debian-test door-test door-bench door-fleet-test \
-	door-fleet-bench web-test web-serve-test
+	door-fleet-bench web-test web-serve-test web-a11y
 
 # The version, as CMake has it (cmake/version.cmake), for the names of the packages.
 VERSION := $(shell cmake -P cmake/print-version.cmake)
@@ -175,6 +175,14 @@ web-tools: web $(WEB_NODE_MODULES)
 
 web-test: web-tools
 	labs/browsers/run e2e
+
+# The web edition heard through the Orca screen reader (default settings, speech through
+# speech-dispatcher and espeak-ng) in real Firefox ESR and Chromium windows under Xvfb, keys
+# typed as X key events: A11Y_LOADS loads in each, the whole tour on each, every load checked
+# from Orca's log for keys that did not reach the reader and screens heard twice (labs/a11y).
+A11Y_LOADS ?= 10
+web-a11y: web-tools
+	labs/a11y/run $(A11Y_LOADS)
 
 # The web edition's benchmark table: page weight, time to the first screen, idle CPU, key to screen
 # in Chromium, and the first screen in Firefox and WebKit where they are installed.
