@@ -13,7 +13,8 @@
 int main() {
   const std::vector<nightjar::reader::Shown> shown =
       nightjar::reader::shownAlong(nightjar::issue::theIssue(), {});
-  std::fputs(nightjar::web::screenMarkup(shown.front().screen).c_str(), stdout);
+  std::fputs(nightjar::web::screenMarkup(shown.front().screen, shown.front().speech).c_str(),
+             stdout);
   std::fputs("\n", stdout);
   return 0;
 }

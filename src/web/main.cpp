@@ -37,7 +37,7 @@ class BrowserPageScript : public nightjar::web::PageScript {
   void present(const TextScreen& screen, const nightjar::console::ScreenSpeech& speech) override {
     if (screen.generation() == shown_) return;
     shown_ = screen.generation();
-    const std::string markup = nightjar::web::screenMarkup(screen);
+    const std::string markup = nightjar::web::screenMarkup(screen, speech);
     const std::string spoken = nightjar::web::spokenText(screen, speech);
     nightjarPresent(markup.data(), static_cast<int>(markup.size()), spoken.data(),
                     static_cast<int>(spoken.size()));
