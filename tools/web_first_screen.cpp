@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
       nightjar::reader::shownAlong(nightjar::issue::theIssue(), {});
   const bool keys = argc > 1 && std::string_view(argv[1]) == "--keys";
   std::fputs(keys ? nightjar::web::keyRowMarkup(shown.front().waitUp()).c_str()
-                  : nightjar::web::screenMarkup(shown.front().screen).c_str(),
+                  : nightjar::web::screenMarkup(shown.front().screen, shown.front().speech).c_str(),
              stdout);
   std::fputs("\n", stdout);
   return 0;

@@ -277,6 +277,7 @@
       var column = 0;
       var spans = rows[r].children;
       for (var k = 0; k < spans.length; k++) {
+        if (spans[k].classList.contains("said")) continue;  // the screen reader's copy
         var m = /f(\d+)(?: b(\d+))?/.exec(spans[k].className) || [];
         var fg = PALETTE[Number(m[1] || 7)];
         var bg = PALETTE[Number(m[2] || 0)];
