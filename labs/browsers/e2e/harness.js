@@ -152,6 +152,7 @@ function screenLines() {
     let text = "";
     let colours = "";
     for (const span of rows[r].children) {
+      if (span.classList.contains("said")) continue;  // what a screen reader meets instead
       const m = /(?:^| )f(\d+)/.exec(span.className);
       for (const ch of span.textContent) {
         text += ch;

@@ -1,6 +1,6 @@
 // The page's side of the reader, placed before the compiled reader in nightjar.js. It draws
-// the rows the reader hands over, says each new screen in the live region, and sends key
-// presses and taps in. It runs only when the browser has an event for it: nothing here polls,
+// the rows the reader hands over and the key row of the wait they are up for, says each new
+// screen in the live region, and sends key presses, taps and the key row's keys in. It runs only when the browser has an event for it: nothing here polls,
 // ticks or asks for animation frames.
 (function () {
   "use strict";
@@ -12,6 +12,9 @@
   }
   var rows = grid.children;
   var spoken = document.getElementById("spoken");
+  // The key row, served with the first wait's keys as the reader draws them.
+  var pad = document.getElementById("pad");
+  var padShown = pad.innerHTML;
   var again = document.getElementById("again");
   var shown = [];  // each row's markup as drawn, in the form the reader hands it over
   for (var r = 0; r < rows.length; r++) shown[r] = rows[r].innerHTML.replace(/&nbsp;/g, "\u00A0");
@@ -22,7 +25,7 @@
   // this script came, then this script's own.
   var early = [];
   (Module.nightjarEarlyKeys || []).forEach(function (e) {
-    early.push([e.key, e.code, modifiers(e)]);
+    early.push([e.key, e.code, e instanceof Event ? modifiers(e) : 0]);
   });
   Module.nightjarEarlyKeys = null;
 
@@ -35,8 +38,10 @@
   var page = {
     wake: null,
     // The reader's screen, one row of spans per line (only the rows that changed are redrawn),
-    // and its words as a screen reader hears them, the decoration left out or named.
-    present: function (markup, words) {
+    // its words as a screen reader hears them, the decoration left out or named, and the wait
+    // it is up for ("enter", "continue", "menu"; "" when nothing is waited for) with the key
+    // row's buttons for it.
+    present: function (markup, words, wait, keys) {
       var lines = markup.split("\n");
       for (var i = 0; i < lines.length && i < rows.length; i++) {
         if (shown[i] !== lines[i]) {
@@ -49,6 +54,7 @@
       if (words === said) spoken.textContent = "";
       spoken.textContent = words;
       said = words;
+      showKeys(wait, keys);
       performance.mark("nightjar:screen");
     },
     // After Q the closing screen stays; keys and taps are the browser's again.
@@ -89,6 +95,7 @@
   };
   Module.onAbort = function () {
     open = false;
+    pad.textContent = "";
     var below = document.getElementById("below");
     below.textContent = "The reader stopped. ";
     below.appendChild(again);
@@ -115,8 +122,14 @@
     return taken;
   }
 
+  // A key row's button that has the focus (a screen reader's, or Tab after the end) is pressed
+  // by Enter or Space as any button is: its click sends its key, the key itself is not sent too.
+  function pressesButton(e) {
+    return pad.contains(e.target) && (e.key === "Enter" || e.key === " ");
+  }
+
   document.addEventListener("keydown", function (e) {
-    if (!open) return;
+    if (!open || pressesButton(e)) return;
     if (!ready) {
       early.push([e.key, e.code, modifiers(e)]);
       return;
@@ -129,6 +142,24 @@
     Module._nightjar_key_up(modifiers(e));
     wake();
   });
+  // The key row: each button sends its key as the keyboard's key does, down the same path. It is
+  // redrawn only when the wait's keys change; a focus that was in it stays in it.
+  function showKeys(wait, keys) {
+    if (pad.getAttribute("data-wait") !== wait) pad.setAttribute("data-wait", wait);
+    if (keys === padShown) return;
+    var focused = pad.contains(document.activeElement);
+    pad.innerHTML = keys;
+    padShown = keys;
+    if (focused) (pad.firstElementChild || grid).focus();
+  }
+  pad.addEventListener("click", function (e) {
+    var button = e.target.closest("button");
+    if (!button || !open) return;
+    if (ready) keyDown(button.dataset.key, button.dataset.code, 0);
+    else early.push([button.dataset.key, button.dataset.code, 0]);
+  });
+  // (A finger or a mouse on a key leaves the focus where it was: start.js sees to that.)
+
   // A finger's quick second tap is a tap of its own; only a mouse's double click is someone
   // selecting a word.
   var byTouch = false;
@@ -204,10 +235,13 @@
     // a cell.
     function fit() {
       var ratio = window.devicePixelRatio || 1;
-      var rem = parseFloat(getComputedStyle(root).fontSize) || 16;
-      var beside = matchMedia("(orientation:landscape) and (max-height:30rem)").matches;
-      var width = innerWidth - (beside ? 9 : 1) * rem;
-      var height = innerHeight - (beside ? 0 : 2.75) * rem;
+      var style = getComputedStyle(root);
+      var rem = parseFloat(style.fontSize) || 16;
+      // The room the style sheet leaves beside and below the grid, in rem; where the grid
+      // scrolls sideways (a phone upright), as wide as one CSS pixel a dot makes it.
+      var width = innerWidth - (1 + parseFloat(style.getPropertyValue("--side"))) * rem;
+      var height = innerHeight - parseFloat(style.getPropertyValue("--room")) * rem;
+      if (getComputedStyle(canvas.parentNode).overflowX !== "visible") width = Math.max(width, 720);
       return Math.max(0, Math.floor(Math.min(width * ratio / 720, height * ratio / 400,
                                              18 * ratio / 9) + 1e-6));
     }
@@ -243,6 +277,7 @@
       var column = 0;
       var spans = rows[r].children;
       for (var k = 0; k < spans.length; k++) {
+        if (spans[k].classList.contains("said")) continue;  // the screen reader's copy
         var m = /f(\d+)(?: b(\d+))?/.exec(spans[k].className) || [];
         var fg = PALETTE[Number(m[1] || 7)];
         var bg = PALETTE[Number(m[2] || 0)];
