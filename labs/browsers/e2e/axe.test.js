@@ -82,14 +82,19 @@ function screenName(i, step) {
 }
 
 const DESKTOP = { width: 1024, height: 768 };
+const NARROW = { width: 480, height: 800 };
 const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
 
 describe("axe finds nothing wrong on any screen", () => {
   // A desktop's window at the size where the grid's text is under 18 points, the size up to which
-  // text needs the higher contrast, and where the PC look fits at one pixel a dot; and a phone
-  // held upright, a touch screen, where the line below the grid is the phone's.
-  for (const [size, viewport] of [["a desktop's window", DESKTOP], ["a phone", PHONE]]) {
-    for (const look of ["smooth", "pc"]) {
+  // text needs the higher contrast, and where the PC look fits at one pixel a dot; a window too
+  // narrow to read the grid by, with the key row under it (and too narrow for the PC look's 720
+  // dots: the page keeps its own); and a phone held upright, a touch screen, with the key row and
+  // the phone's own layout, the PC look at one device pixel a dot.
+  for (const [size, viewport, looks] of [["a desktop's window", DESKTOP, ["smooth", "pc"]],
+                                         ["a narrow window", NARROW, ["smooth"]],
+                                         ["a phone", PHONE, ["smooth", "pc"]]]) {
+    for (const look of looks) {
       test(`in ${look === "pc" ? "the PC look" : "the smooth font"}, in ${size}`, {
         skip: viewport.hasTouch && !can.devtools && "touch emulation is Chromium's",
       }, async () => {
