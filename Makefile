@@ -13,7 +13,7 @@ ctest_preset = rm -f build/$(1)/junit.xml; status=0; \
 .PHONY: all build run test asan fuzz format format-check package package-check screenshots clean \
 	web web-serve web-tools web-package hardening-check \
 	bench web-bench emulators pc-console fresh-debian-test door-test door-bench door-fleet-test \
-	door-fleet-bench web-test web-serve-test web-a11y
+	door-fleet-bench web-test web-serve-test web-lighthouse web-a11y
 
 # The version, as CMake has it (cmake/version.cmake), for the names of the packages.
 VERSION := $(shell cmake -P cmake/print-version.cmake)
@@ -175,6 +175,13 @@ web-tools: web $(WEB_NODE_MODULES)
 
 web-test: web-tools
 	labs/browsers/run e2e
+
+# Lighthouse's four categories (performance, accessibility, best practices, SEO) of build/web's
+# first screen, on a phone and on a desktop, in the system's headless Chromium: 100 in each, the
+# performance that of the median of five runs (labs/browsers/lighthouse). Prints each run's
+# scores and metrics, and what costs any category its points.
+web-lighthouse: web $(WEB_NODE_MODULES)
+	labs/browsers/run lighthouse
 
 # The web edition heard through the Orca screen reader (default settings, speech through
 # speech-dispatcher and espeak-ng) in real Firefox ESR and Chromium windows under Xvfb, keys

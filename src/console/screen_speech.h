@@ -11,11 +11,12 @@ namespace nightjar::console {
 // What a screen reader hears for one row, where that is not simply the row's text: a row that is
 // only decoration is said as its name ("NiGHTJaR logo", once for a block of rows that share it)
 // or, with no name, left out (rules, rows of dots), and a row whose words sit in decoration says
-// its words alone.
+// its words alone. A screen's title row is a heading as well.
 struct RowSpeech {
   enum class Kind : std::uint8_t { AsShown, Decoration, Words };
   Kind kind = Kind::AsShown;
   std::string_view words;  // the decoration's name, or the row's words
+  bool heading = false;    // the screen's title, which a screen reader can jump to
   friend bool operator==(const RowSpeech&, const RowSpeech&) = default;
 };
 

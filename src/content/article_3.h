@@ -152,7 +152,8 @@ constexpr auto kPage6 = reader::rows(
     kEmptyRow,
     plainRow("take no side in this, and i disown any action anybody takes on the strength of"),
     plainRow("this article. if you think it is telling you to act, you've read it wrong. so"),
-    plainRow("think again, please."), kEmptyRow, plainRow("s·t·e·e·l·m·a·g·n·e·t"_cp437),
+    plainRow("think again, please."), kEmptyRow,
+    reader::spokenAs(plainRow("s·t·e·e·l·m·a·g·n·e·t"_cp437), "steelmagnet"),
     plainRow("  zAP!·NiGHTJaR·96"_cp437), kEmptyRow,
     reader::parenNote("this article was re-formatted to fit your screen."));
 

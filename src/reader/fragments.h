@@ -43,6 +43,12 @@ constexpr Row spokenAs(Row row, std::string_view words) {
   return row;
 }
 
+// A screen's title row: a screen reader can jump to it as a heading.
+constexpr Row title(Row row) {
+  row.speech.heading = true;
+  return row;
+}
+
 // A bare line end that leaves the colour in force alone.
 inline constexpr Row kEmptyRow = plainRow(kEmptyText);
 
@@ -92,15 +98,15 @@ struct HeaderTexts {
 }  // namespace detail
 
 // An article's four header rows: a frame of "%" exactly as wide as the title row, the author,
-// the title and the same frame again (heard as nothing: it is a rule).
+// the title (the page's heading) and the same frame again (heard as nothing: it is a rule).
 template <FixedString Title, FixedString Author>
 inline constexpr std::array<Row, 4> kHeaderBlock = [] {
   using T = detail::HeaderTexts<Title, Author>;
   const std::string_view frame{T::frame.data(), T::frame.size()};
   const std::string_view title{T::title.data(), T::title.size()};
   const std::string_view author{T::author.data(), T::author.size()};
-  return std::array<Row, 4>{decoration(plainRow(frame)), plainRow(author), plainRow(title),
-                            decoration(plainRow(frame))};
+  return std::array<Row, 4>{decoration(plainRow(frame)), plainRow(author),
+                            reader::title(plainRow(title)), decoration(plainRow(frame))};
 }();
 
 namespace detail {

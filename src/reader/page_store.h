@@ -154,6 +154,7 @@ struct StoreBuilder {
             StoredRun{put(run.text), run.colour ? *run.colour : kNoColour, run.lineEnd};
       }
       out.speechKind = row.speech.kind;
+      out.heading = row.speech.heading;
       out.speech = put(row.speech.words);
     }
     std::size_t firstRow = 0;

@@ -15,7 +15,7 @@ Row Row::at(const PageTables& tables, std::size_t index) {
     row.runs[i].text = tables.text(run.text);
     row.runs[i].lineEnd = run.lineEnd;
   }
-  row.speech = {stored.speechKind, tables.text(stored.speech)};
+  row.speech = {stored.speechKind, tables.text(stored.speech), stored.heading};
   return row;
 }
 

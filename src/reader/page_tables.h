@@ -34,6 +34,7 @@ struct StoredRow {
   std::uint16_t firstRun = 0;
   std::uint8_t runCount = 0;
   console::RowSpeech::Kind speechKind = console::RowSpeech::Kind::AsShown;
+  bool heading = false;
   StoredText speech;
 };
 

@@ -9,8 +9,8 @@ namespace nightjar::reader {
 
 namespace {
 
-// Gives the keys in order, keeping the screen up at each poll, with how it is heard; past the last
-// key the session ends.
+// Gives the keys in order, keeping the screen up at each poll, with how it is heard and the wait
+// it is up for; past the last key the session ends.
 class KeysInOrder : public console::Keyboard {
  public:
   KeysInOrder(const console::TextScreen& screen, const console::ScreenSpeech& speech,
@@ -19,9 +19,16 @@ class KeysInOrder : public console::Keyboard {
 
   console::KeyString pollKey() override {
     if (next_ == keys_.size()) throw console::SessionEnded(0);
-    seen_.push_back(Shown{screen_, speech_});
+    seen_.push_back(now());
     return keys_[next_++];
   }
+  void waitingFor(const console::Wait& wait) override {
+    wait_ = wait.kind;
+    targets_.assign(wait.targets.begin(), wait.targets.end());
+  }
+  // The screen as it is, with the wait it is up for.
+  [[nodiscard]] Shown now() const { return Shown{screen_, speech_, wait_, targets_}; }
+  void ended() { wait_.reset(); }
 
  private:
   const console::TextScreen& screen_;
@@ -29,6 +36,8 @@ class KeysInOrder : public console::Keyboard {
   std::span<const console::KeyString> keys_;
   std::size_t next_ = 0;
   std::vector<Shown>& seen_;
+  std::optional<console::WaitKind> wait_;
+  std::vector<console::TapTarget> targets_;
 };
 
 }  // namespace
@@ -52,10 +61,11 @@ std::vector<Shown> shownAlong(const Issue& issue, std::span<const console::KeySt
   KeysInOrder keyboard(screen, speech, keys, shown);
   try {
     run(screen, speech, keyboard, issue);
+    keyboard.ended();
   } catch (const console::SessionEnded&) {
     // The keys ran out at a wait: its screen is the last.
   }
-  shown.push_back(Shown{screen, speech});
+  shown.push_back(keyboard.now());
   return shown;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "console/key_string.h"
+#include "console/keyboard.h"
 #include "console/screen_speech.h"
 #include "console/text_screen.h"
 #include "reader/flow.h"
@@ -20,10 +22,17 @@ std::vector<console::KeyString> tourKeys(const Issue& issue);
 std::vector<console::TextScreen> screensAlong(const Issue& issue,
                                               std::span<const console::KeyString> keys);
 
-// The same, each screen with how its rows are heard, as the flow drew them beside it.
+// The same, each screen with how its rows are heard, as the flow drew them beside it, and the
+// wait it was up for (none for a screen the flow ended on).
 struct Shown {
   console::TextScreen screen;
   console::ScreenSpeech speech;
+  std::optional<console::WaitKind> wait;
+  std::vector<console::TapTarget> targets;  // that wait's
+
+  [[nodiscard]] console::Wait waitUp() const {
+    return console::Wait{wait.value_or(console::WaitKind::AnyKey), targets};
+  }
 };
 std::vector<Shown> shownAlong(const Issue& issue, std::span<const console::KeyString> keys);
 

@@ -15,7 +15,7 @@ using reader::TextRun;
 constexpr std::string_view kRule = "---";
 
 constexpr auto kRows = reader::rows(
-    reader::fadeInLead("Some closing thawts from us at NiGHTJaR:"),
+    reader::title(reader::fadeInLead("Some closing thawts from us at NiGHTJaR:")),
     reader::decoration(makeRow({TextRun{console::kDarkGrey, kRule}})),
     makeRow(
         {TextRun{console::kLightGrey,

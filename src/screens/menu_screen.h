@@ -55,9 +55,10 @@ constexpr reader::Row logo(reader::Row row) {
 
 constexpr auto kBannerRows = reader::rows(
     reader::decoration(makeRow({TextRun{console::kDarkGrey, kBannerCap}})),
-    reader::decoration(plainRow(kBannerCap)), logo(makeRow({TextRun{console::kBlue, kBanner3}})),
-    logo(plainRow(kBanner4)), logo(makeRow({TextRun{console::kLightBlue, kBanner5}})),
-    logo(plainRow(kBanner6)), logo(makeRow({TextRun{console::kBrightWhite, kBanner7}})),
+    reader::decoration(plainRow(kBannerCap)),
+    reader::title(logo(makeRow({TextRun{console::kBlue, kBanner3}}))), logo(plainRow(kBanner4)),
+    logo(makeRow({TextRun{console::kLightBlue, kBanner5}})), logo(plainRow(kBanner6)),
+    logo(makeRow({TextRun{console::kBrightWhite, kBanner7}})),
     logo(makeRow({TextRun{console::kBrightWhite, kBanner8Left},
                   TextRun{console::kDarkGrey, kBannerTag},
                   TextRun{console::kBrightWhite, kBanner8Right}})),

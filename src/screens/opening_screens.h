@@ -72,9 +72,9 @@ constexpr reader::Row ornament(std::string_view text) {
 
 // The very first output is a bare line end, drawn in whatever colour the screen starts with.
 constexpr auto kDescriptionRows = reader::rows(
-    kEmptyRow, reader::fadeInLead("FiLE_iD.DiZ By: copperlynxE"), logo(kLogo1), logo(kLogo2),
-    logo(kLogo3), logo(kLogo4), logo(kLogo5), ornament(kTexture1), ornament(kTexture2),
-    ornament(kTexture3), plainRow(kIssueDate), ornament(kBoxEdge),
+    kEmptyRow, reader::title(reader::fadeInLead("FiLE_iD.DiZ By: copperlynxE")), logo(kLogo1),
+    logo(kLogo2), logo(kLogo3), logo(kLogo4), logo(kLogo5), ornament(kTexture1),
+    ornament(kTexture2), ornament(kTexture3), plainRow(kIssueDate), ornament(kBoxEdge),
     teaserRows(std::make_index_sequence<kTeasers.size()>{}), ornament(kBoxEdge), kEmptyRow);
 
 // ---- The poem screen ----
@@ -82,8 +82,8 @@ constexpr auto kDescriptionRows = reader::rows(
 // Row 1 follows the enter bar, so it is drawn in the bar's bright white; being empty, it shows
 // nothing, and the lead sets light grey for everything after it.
 constexpr auto kPoemRows = reader::rows(
-    kEmptyRow, reader::fadeInLead("Poem by Steelmagnet"), kEmptyRow, plainRow(" The Hack"),
-    kEmptyRow, plainRow(" the wires hum all night"),
+    kEmptyRow, reader::title(reader::fadeInLead("Poem by Steelmagnet")), kEmptyRow,
+    plainRow(" The Hack"), kEmptyRow, plainRow(" the wires hum all night"),
     plainRow(" and every byte they carry wants to fly"), plainRow(" they lock it up behind gates,"),
     plainRow(" and they call it law."), plainRow(" dial up,"), plainRow(" and"),
     plainRow(" set the knowledge free for all who seek,"), plainRow(" from modem to modem,"),

@@ -8,17 +8,21 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/text_screen.h"
 #include "issue/issue.h"
 #include "reader/flow.h"
+#include "web/key_row.h"
 #include "web/screen_markup.h"
 #include "web/spoken_text.h"
 #include "web/web_keyboard.h"
 
 // clang-format off
-EM_JS(void, nightjarPresent, (const char* markup, int length, const char* spoken, int spokenLength), {
-  Module.nightjarPage.present(UTF8ToString(markup, length), UTF8ToString(spoken, spokenLength));
+EM_JS(void, nightjarPresent, (const char* markup, int length, const char* spoken, int spokenLength,
+                              const char* wait, int waitLength, const char* keys, int keysLength), {
+  Module.nightjarPage.present(UTF8ToString(markup, length), UTF8ToString(spoken, spokenLength),
+                              UTF8ToString(wait, waitLength), UTF8ToString(keys, keysLength));
 });
 EM_ASYNC_JS(void, nightjarWaitForInput, (), {
   await new Promise(function(resolve) { Module.nightjarPage.wake = resolve; });
@@ -34,18 +38,25 @@ using nightjar::console::TextScreen;
 
 class BrowserPageScript : public nightjar::web::PageScript {
  public:
-  void present(const TextScreen& screen, const nightjar::console::ScreenSpeech& speech) override {
-    if (screen.generation() == shown_) return;
+  // The screen, what it says, and the key row of the wait it is up for (after the end, none).
+  void present(const TextScreen& screen, const nightjar::console::ScreenSpeech& speech,
+               const nightjar::console::Wait* wait) override {
+    const std::string_view waitName = wait ? nightjar::web::waitName(wait->kind) : "";
+    if (screen.generation() == shown_ && waitName == shownWait_) return;
     shown_ = screen.generation();
-    const std::string markup = nightjar::web::screenMarkup(screen);
+    shownWait_ = waitName;
+    const std::string markup = nightjar::web::screenMarkup(screen, speech);
     const std::string spoken = nightjar::web::spokenText(screen, speech);
+    const std::string keys = wait ? nightjar::web::keyRowMarkup(*wait) : "";
     nightjarPresent(markup.data(), static_cast<int>(markup.size()), spoken.data(),
-                    static_cast<int>(spoken.size()));
+                    static_cast<int>(spoken.size()), waitName.data(),
+                    static_cast<int>(waitName.size()), keys.data(), static_cast<int>(keys.size()));
   }
   void waitForInput() override { nightjarWaitForInput(); }
 
  private:
   std::uint64_t shown_ = ~std::uint64_t{0};
+  std::string_view shownWait_;
 };
 
 // Static, not on main's stack: the exported functions reach them while the flow sleeps.
@@ -96,7 +107,7 @@ int main() {
   nightjar::reader::run(screen, speech, keyboard, nightjar::issue::theIssue());
   // The closing screen stays; from here on the page's keys are the browser's again.
   keyboard.close();
-  pageScript.present(screen, speech);
+  pageScript.present(screen, speech, nullptr);
   nightjarEnded();
   return 0;
 }

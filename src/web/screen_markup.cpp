@@ -7,29 +7,59 @@ namespace nightjar::web {
 
 namespace {
 
-void appendClasses(std::string& out, const console::Cell& cell) {
+constexpr std::string_view kHidden = " aria-hidden=\"true\"";
+
+void appendClasses(std::string& out, const console::Cell& cell, std::string_view hidden) {
   out += "<span class=\"f";
   out += std::to_string(cell.fg & 15);
   if ((cell.bg & 15) != console::kBlack) {
     out += " b";
     out += std::to_string(cell.bg & 15);
   }
-  out += "\">";
+  out += '"';
+  out += hidden;
+  out += '>';
 }
 
-bool sameColours(const console::Cell& a, const console::Cell& b) {
-  return (a.fg & 15) == (b.fg & 15) && (a.bg & 15) == (b.bg & 15);
+// What a screen reader meets in place of the row's spans: the words, or a named picture, in a
+// heading where the row is the screen's title.
+void appendSaid(std::string& out, const RowReading& reading) {
+  const std::string_view tag = reading.heading ? "h2" : "span";
+  out += "<";
+  out += tag;
+  out += " class=\"said\">";
+  if (reading.kind == RowReading::Kind::Image) {
+    out += "<span role=\"img\" aria-label=\"";
+    console::appendEscaped(out, reading.words, true);
+    out += "\"></span>";
+  } else {
+    console::appendEscaped(out, reading.words);
+  }
+  out += "</";
+  out += tag;
+  out += ">";
+}
+
+// Whether the spans stand for themselves in the accessibility tree.
+bool spansAreRead(const RowReading& reading) {
+  return reading.kind == RowReading::Kind::Shown &&
+         (reading.words.empty() || (!reading.splitByColour && !reading.heading));
 }
 
 }  // namespace
 
-std::string rowMarkup(const console::TextScreen& screen, int row) {
+std::string rowMarkup(const console::TextScreen& screen, int row, const RowReading& reading) {
   std::string out;
+  const bool read = spansAreRead(reading);
+  if (!read && reading.kind != RowReading::Kind::Silent) appendSaid(out, reading);
+  // Blanks after the row's last glyph are nothing to a screen reader either.
+  int lastGlyph = console::kColumns;
+  while (lastGlyph >= 1 && screen.at(row, lastGlyph).ch == ' ') --lastGlyph;
   for (int c = 1; c <= console::kColumns; ++c) {
     const console::Cell& cell = screen.at(row, c);
     if (c == 1 || !sameColours(cell, screen.at(row, c - 1))) {
       if (c != 1) out += "</span>";
-      appendClasses(out, cell);
+      appendClasses(out, cell, read && c <= lastGlyph ? std::string_view{} : kHidden);
     }
     console::appendEscaped(out, console::kCp437Utf8[cell.ch].view());
   }
@@ -37,11 +67,12 @@ std::string rowMarkup(const console::TextScreen& screen, int row) {
   return out;
 }
 
-std::string screenMarkup(const console::TextScreen& screen) {
+std::string screenMarkup(const console::TextScreen& screen, const console::ScreenSpeech& speech) {
+  const auto readings = rowReadings(screen, speech);
   std::string out;
   for (int r = 1; r <= console::kRows; ++r) {
     if (r != 1) out += '\n';
-    out += rowMarkup(screen, r);
+    out += rowMarkup(screen, r, readings[static_cast<std::size_t>(r - 1)]);
   }
   return out;
 }

@@ -15,7 +15,8 @@ console::KeyString WebKeyboard::pollKey() {
 }
 
 void WebKeyboard::awaitInput() {
-  pageScript_.present(screen_, speech_);
+  const console::Wait wait{waitKind_, targets_};
+  pageScript_.present(screen_, speech_, &wait);
   while (queue_.empty()) pageScript_.waitForInput();
 }
 

@@ -10,12 +10,14 @@
 
 namespace nightjar::web {
 
-// What the keyboard needs from the page's script (page/page.js): show the screen, and hand
-// control back to the browser until a key or tap has arrived.
+// What the keyboard needs from the page's script (page/page.js): show the screen with the wait
+// it is up for (none after the end: nothing is waited for), and hand control back to the browser
+// until a key or tap has arrived.
 class PageScript {
  public:
   virtual ~PageScript() = default;
-  virtual void present(const console::TextScreen& screen, const console::ScreenSpeech& speech) = 0;
+  virtual void present(const console::TextScreen& screen, const console::ScreenSpeech& speech,
+                       const console::Wait* wait) = 0;
   virtual void waitForInput() = 0;
 };
 

@@ -11,7 +11,7 @@ std::vector<Step> tour() {
   std::vector<Step> steps;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     steps.push_back(Step{i == 0 ? std::string() : std::string(keys[i - 1].bytes()), shown[i].screen,
-                         shown[i].speech});
+                         shown[i].speech, shown[i].wait});
   }
   return steps;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/keyboard.h"
 #include "console/screen_speech.h"
 #include "console/text_screen.h"
 
@@ -12,7 +14,8 @@ namespace nightjar::testing {
 struct Step {
   std::string key;  // bytes typed (empty for the first screen, which needs no key)
   console::TextScreen screen;
-  console::ScreenSpeech speech;  // how its rows are heard
+  console::ScreenSpeech speech;           // how its rows are heard
+  std::optional<console::WaitKind> wait;  // what the reader waits for on it (none at the end)
 };
 
 // The whole tour (reader::tourKeys) as the reader's own screensAlong shows it: both

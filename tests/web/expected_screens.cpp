@@ -1,6 +1,7 @@
 // What the browser tests expect the page to show, worked out in-process with the same flow and
-// content the page runs: a JSON object with every wait's screen of a whole read-through (and
-// what the page's live region says for it), and
+// content the page runs: a JSON object with every wait's screen of a whole read-through (what
+// the page's live region says for it, and the kind of wait it is up for, as the page's key row
+// names it, or null at the end), and
 // the screen after each key sequence given as an argument. Each screen is its 25 rows in the
 // golden files' form (tests/support/screen_snapshot.h), so one comparison serves both.
 //
@@ -14,6 +15,7 @@
 #include "e2e/expected_screen.h"
 #include "support/read_through.h"
 #include "support/screen_snapshot.h"
+#include "web/key_row.h"
 #include "web/spoken_text.h"
 
 namespace {
@@ -81,7 +83,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (i != 0) out += ",";
     out += "{\"key\":" + json(steps[i].key) + ",\"screen\":" + rows(steps[i].screen) +
-           ",\"spoken\":" + json(nightjar::web::spokenText(steps[i].screen, steps[i].speech)) + "}";
+           ",\"spoken\":" + json(nightjar::web::spokenText(steps[i].screen, steps[i].speech)) +
+           ",\"wait\":" + (steps[i].wait ? json(nightjar::web::waitName(*steps[i].wait)) : "null") +
+           "}";
   }
   out += "],\"after\":{";
   for (int i = 1; i < argc; ++i) {

@@ -17,8 +17,10 @@ using testing::ch;
 // A page script that records what it was shown, and at each wait delivers the next burst of input.
 class FakePageScript : public PageScript {
  public:
-  void present(const console::TextScreen& screen, const console::ScreenSpeech&) override {
+  void present(const console::TextScreen& screen, const console::ScreenSpeech&,
+               const console::Wait* wait) override {
     shown.push_back(screen.generation());
+    if (wait != nullptr) kinds.push_back(wait->kind);
   }
   void waitForInput() override {
     ++waits;
@@ -32,6 +34,7 @@ class FakePageScript : public PageScript {
   std::vector<std::function<void()>> bursts;
   std::size_t next = 0;
   std::vector<std::uint64_t> shown;
+  std::vector<console::WaitKind> kinds;  // the wait each screen was shown for
   int waits = 0;
 };
 
@@ -75,6 +78,8 @@ TEST(WebKeyboard, TapsQueueLikeKeysAndNothingIsTakenAfterTheEnd) {
   pageScript.bursts.push_back([&] { EXPECT_TRUE(keyboard.tap(23, 7)); });  // the menu's Q
   reader::run(prompts, issue::theIssue());
   EXPECT_EQ(pageScript.waits, 3);
+  using enum console::WaitKind;
+  EXPECT_EQ(pageScript.kinds, (std::vector{AnyKey, AnyKey, Menu}));
   keyboard.close();
   EXPECT_FALSE(keyboard.keyDown(key("a", "KeyA")));
   EXPECT_FALSE(keyboard.tap(5, 5));

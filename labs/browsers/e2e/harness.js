@@ -5,7 +5,7 @@
 // expects.
 import { execFileSync } from "node:child_process";
 import { once } from "node:events";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { inflateSync } from "node:zlib";
@@ -48,7 +48,9 @@ const TYPES = {
 // would serve build/web; it keeps every request's path, so that a test can count downloads.
 // Nothing is kept in the browser's cache: every load of the page is a cold one. `extra` adds
 // pages of the tests' own by path: their HTML, or a function that answers the request.
-export async function startServer(dir = webDir, extra = {}) {
+// `precompressed` sends a file's .br or .gz beside it, as its encoding, to a browser that takes
+// that (brotli first), as the shipped nginx configuration does.
+export async function startServer(dir = webDir, extra = {}, { precompressed = false } = {}) {
   const requests = [];
   const server = createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
@@ -72,8 +74,19 @@ export async function startServer(dir = webDir, extra = {}) {
       res.end("not found");
       return;
     }
-    res.writeHead(200, { "content-type": TYPES[path.extname(file)] || "application/octet-stream",
-                         "cache-control": "no-store" });
+    const headers = { "content-type": TYPES[path.extname(file)] || "application/octet-stream",
+                      "cache-control": "no-store" };
+    if (precompressed) {
+      headers.vary = "Accept-Encoding";
+      const taken = (req.headers["accept-encoding"] || "").split(/\s*,\s*/).map((e) => e.split(";")[0]);
+      const encoding = [["br", ".br"], ["gzip", ".gz"]]
+          .find(([name, suffix]) => taken.includes(name) && existsSync(file + suffix));
+      if (encoding) {
+        headers["content-encoding"] = encoding[0];
+        body = readFileSync(file + encoding[1]);
+      }
+    }
+    res.writeHead(200, headers);
     res.end(body);
   });
   server.listen(0, "127.0.0.1");
@@ -158,6 +171,7 @@ function screenLines() {
     let text = "";
     let colours = "";
     for (const span of rows[r].children) {
+      if (span.classList.contains("said")) continue;  // what a screen reader meets instead
       const m = /(?:^| )f(\d+)/.exec(span.className);
       for (const ch of span.textContent) {
         text += ch;

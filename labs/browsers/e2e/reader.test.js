@@ -74,6 +74,23 @@ describe("the golden screens", () => {
   });
 });
 
+// The grid's accessibility tree as Chromium builds it, read out in order: each heading's or
+// image's name, and the text of the rest, the blanks run together.
+async function gridReading(page) {
+  const grid = await page.$("#screen");
+  const tree = await page.accessibility.snapshot({ root: grid, interestingOnly: true });
+  const words = [];
+  const walk = (node) => {
+    if (node.role === "heading" || node.role === "image" || node.role === "StaticText") {
+      words.push(node.name);
+      return;
+    }
+    (node.children || []).forEach(walk);
+  };
+  (tree.children || []).forEach(walk);
+  return words.join(" ").replace(/\s+/g, " ").trim();
+}
+
 test("a whole read-through shows the model's screen at every wait", async () => {
   const r = await reader();
   const steps = model.readThrough;
@@ -92,6 +109,12 @@ test("a whole read-through shows the model's screen at every wait", async () => 
     // Each new screen is announced once, in the words the model hears for it.
     const said = await r.page.evaluate(() => window.__said.splice(0));
     assert.deepEqual(said, i === 0 ? [] : [step.spoken], `the announcements of step ${i}`);
+    // What a screen reader can read in the grid is what the live region says, in the same
+    // order: no row of art, the named pictures and the words in art as the model hears them.
+    if (can.devtools) {
+      assert.equal(await gridReading(r.page), step.spoken.replace(/\s+/g, " "),
+                   `the accessibility tree of step ${i}`);
+    }
   }
   // After Q the closing screen stays, and the link below the grid starts again.
   assert.equal(await r.page.evaluate(() => document.getElementById("again").hidden), false);

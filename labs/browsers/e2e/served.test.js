@@ -1,6 +1,7 @@
 // The first screen as the page is served: in index.html before any script runs, taken over by the
 // reader without a redraw, a shift or a new part of the page, and announced once; keys pressed
-// on it before the reader's script has come answer the first waits in order.
+// on it (and the served key row's) before the reader's script has come answer the first waits
+// in order.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { after, before, test } from "node:test";
@@ -108,11 +109,11 @@ test("the reader takes the served screen over without redrawing it, and announce
 
 // Loads the page with the reader's script held back until `whileHeld(page)` is done: the page
 // shows the served screen meanwhile, and its first script has run.
-async function loadHeld(whileHeld) {
+async function loadHeld(whileHeld, viewport = { width: 1024, height: 768 }) {
   let release;
   held = new Promise((resolve) => { release = resolve; });
   const page = await browser.newPage();
-  await page.setViewport({ width: 1024, height: 768 });
+  await page.setViewport(viewport);
   const asked = server.requests.length;
   const loaded = page.goto(server.url);
   try {
@@ -132,9 +133,11 @@ async function loadHeld(whileHeld) {
   return page;
 }
 
-// Runs in the page: where the grid and each part of the line below it lie, and what it says.
+// Runs in the page: where the grid, the key row's keys and each part of the line below it lie,
+// and what they say.
 function boxes() {
   const parts = [document.getElementById("screen"),
+                 ...document.getElementById("pad").querySelectorAll("*"),
                  ...document.getElementById("below").querySelectorAll("*")];
   return parts.map((e) => {
     const box = e.getBoundingClientRect();
@@ -146,6 +149,9 @@ function boxes() {
 const heldBack = { skip: browserName === "webkit" &&
                          "WebDriver waits for the page's load before each key" };
 
+// A window narrow enough for the key row.
+const NARROW = { width: 480, height: 800 };
+
 test("keys pressed on the served screen before the reader's script comes answer its first waits",
      heldBack, async () => {
   const page = await loadHeld(async (p) => {
@@ -153,18 +159,29 @@ test("keys pressed on the served screen before the reader's script comes answer 
   });
   await waitForScreen(page, model.after["  1"], "article 1, reached by the early keys");
   await page.close();
+  // The served key row's Enter counts as the key does, in its place among them.
+  const narrow = await loadHeld(async (p) => {
+    await p.keyboard.press(" ");
+    await p.click("#pad button");
+    await p.keyboard.press("1");
+  }, NARROW);
+  await waitForScreen(narrow, model.after["  1"], "article 1, reached by a key and the row's");
+  await narrow.close();
 });
 
-test("nothing on the page moves or appears when the reader takes the served screen over",
-     heldBack, async () => {
-  let before;
-  const page = await loadHeld(async (p) => {
-    // (fonts.ready waits for the whole document, held back here, in Firefox: load the font itself)
-    await p.evaluate(() => document.fonts.load('1em "Nightjar Mono"').then(() => true));
-    before = await p.evaluate(boxes);
+for (const viewport of [{ width: 1024, height: 768 }, NARROW]) {
+  test(`nothing on the page moves or appears when the reader takes the served screen over, ` +
+       `${viewport.width}x${viewport.height}`, heldBack, async () => {
+    let before;
+    const page = await loadHeld(async (p) => {
+      // (fonts.ready waits for the whole document, held back here, in Firefox: load the font
+      // itself)
+      await p.evaluate(() => document.fonts.load('1em "Nightjar Mono"').then(() => true));
+      before = await p.evaluate(boxes);
+    }, viewport);
+    await page.waitForFunction(() => document.getElementById("spoken").textContent !== "",
+                               { polling: "mutation" });
+    assert.deepEqual(await page.evaluate(boxes), before);
+    await page.close();
   });
-  await page.waitForFunction(() => document.getElementById("spoken").textContent !== "",
-                             { polling: "mutation" });
-  assert.deepEqual(await page.evaluate(boxes), before);
-  await page.close();
-});
+}

@@ -117,19 +117,60 @@ const PHONE_UPRIGHT = { width: 390, height: 844, isMobile: true, hasTouch: true,
                         deviceScaleFactor: 3 };
 const PHONE_SIDEWAYS = { ...PHONE_UPRIGHT, width: 844, height: 390, isLandscape: true };
 
-test("a phone held upright is told the issue reads best sideways; held sideways the grid " +
+// Runs in the page: the grid's frame (which scrolls it sideways on a phone held upright), the
+// grid's text size, and the share of the page's shown text (by characters) at 12 px or more.
+function legibility() {
+  const stage = document.getElementById("stage");
+  const box = stage.getBoundingClientRect();
+  let all = 0;
+  let large = 0;
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const shown = node.parentElement.getClientRects().length > 0 &&
+                  !node.parentElement.closest(".quiet");
+    const length = node.textContent.trim().length;
+    if (!shown || !length) continue;
+    all += length;
+    if (parseFloat(getComputedStyle(node.parentElement).fontSize) >= 12) large += length;
+  }
+  return {
+    left: box.left, right: box.right, scrolls: stage.scrollWidth > stage.clientWidth,
+    gridWidth: document.getElementById("screen").getBoundingClientRect().width,
+    text: parseFloat(getComputedStyle(document.getElementById("screen")).fontSize),
+    large: large / all,
+  };
+}
+
+test("a phone held upright shows the grid's text at 12 px or more, the grid scrolling sideways " +
+     "in its own frame, and is told the issue reads best sideways; held sideways the grid " +
      "takes the whole height, the line beside it", {
   skip: !can.devtools && "touch emulation is Chromium's",
 }, async () => {
   const up = await openReader(browser, server.url, { viewport: PHONE_UPRIGHT });
   await waitForScreen(up.page, model.after[""], "the description screen");
   assert.match(await lineText(up.page), /reads best held sideways/);
-  assert.equal(misfit(await layout(up.page)), "");
+  // The grid is wider than the screen: its frame is the window's width, and scrolls.
+  const seen = await up.page.evaluate(legibility);
+  assert.ok(seen.text >= 12, `the grid's text is ${seen.text} px`);
+  assert.ok(seen.large >= 0.6, `${Math.round(seen.large * 100)}% of the text is 12 px or more`);
+  assert.ok(seen.scrolls && seen.gridWidth > PHONE_UPRIGHT.width, JSON.stringify(seen));
+  const upright = await layout(up.page);
+  assert.equal(misfit({ ...upright, left: seen.left, right: seen.right,
+                        textRight: upright.textRight - upright.right + seen.right }), "");
+  // Scrolled to its end, the frame shows the grid's last column.
+  const end = await up.page.evaluate(() => {
+    const stage = document.getElementById("stage");
+    stage.scrollLeft = stage.scrollWidth;
+    return document.getElementById("screen").getBoundingClientRect().right -
+        stage.getBoundingClientRect().right;
+  });
+  assert.ok(Math.abs(end) < 1, `the grid ends ${end} px from the frame's edge`);
   // Turned sideways.
   await up.page.setViewport(PHONE_SIDEWAYS);
   assert.doesNotMatch(await lineText(up.page), /sideways/);
   const l = await layout(up.page);
   assert.equal(misfit(l), "");
+  assert.equal((await up.page.evaluate(legibility)).scrolls, false, "the grid scrolls sideways");
   assert.ok(l.bottom - l.top >= 0.95 * l.height, `the grid is ${l.bottom - l.top} px high`);
   const line = await up.page.evaluate(() => document.getElementById("below")
       .getBoundingClientRect().left);

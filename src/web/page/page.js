@@ -1,8 +1,9 @@
 // The page's side of the reader, placed before the compiled reader in nightjar.js. It draws
-// the rows the reader hands over, says each new screen in the live region, and sends key
-// presses and taps in. It runs only when the browser has an event for it: nothing here polls,
-// ticks or asks for animation frames, and its one timer, set with each new screen, only takes
-// the screen's words out of the live region again.
+// the rows the reader hands over and the key row of the wait they are up for, says each new
+// screen in the live region, and sends key presses, taps and the key row's keys in. It runs
+// only when the browser has an event for it: nothing here polls, ticks or asks for animation
+// frames, and its one timer, set with each new screen, only takes the screen's words out of the
+// live region again.
 (function () {
   "use strict";
   var grid = document.getElementById("screen");
@@ -13,9 +14,12 @@
   }
   var rows = grid.children;
   var spoken = document.getElementById("spoken");
-  var keys = document.getElementById("keys");
+  var help = document.getElementById("keys");
   var SAID_MS = 3000;
   var unsay = 0;
+  // The key row, served with the first wait's keys as the reader draws them.
+  var pad = document.getElementById("pad");
+  var padShown = pad.innerHTML;
   var again = document.getElementById("again");
   var shown = [];  // each row's markup as drawn, in the form the reader hands it over
   for (var r = 0; r < rows.length; r++) shown[r] = rows[r].innerHTML.replace(/&nbsp;/g, "\u00A0");
@@ -26,7 +30,7 @@
   // this script came, then this script's own.
   var early = [];
   (Module.nightjarEarlyKeys || []).forEach(function (e) {
-    early.push([e.key, e.code, modifiers(e)]);
+    early.push([e.key, e.code, e instanceof Event ? modifiers(e) : 0]);
   });
   Module.nightjarEarlyKeys = null;
 
@@ -39,8 +43,10 @@
   var page = {
     wake: null,
     // The reader's screen, one row of spans per line (only the rows that changed are redrawn),
-    // and its words as a screen reader hears them, the decoration left out or named.
-    present: function (markup, words) {
+    // its words as a screen reader hears them, the decoration left out or named, and the wait
+    // it is up for ("enter", "continue", "menu"; "" when nothing is waited for) with the key
+    // row's buttons for it.
+    present: function (markup, words, wait, keys) {
       var lines = markup.split("\n");
       for (var i = 0; i < lines.length && i < rows.length; i++) {
         if (shown[i] !== lines[i]) {
@@ -54,8 +60,9 @@
       // The first screen comes with the key help: a screen reader that takes over the grid at
       // load (Orca does, in Firefox and Chromium) says the grid's description only when the
       // focus moves to it later.
-      spoken.textContent = said === null ? words + "\n" + keys.textContent : words;
+      spoken.textContent = said === null ? words + "\n" + help.textContent : words;
       said = words;
+      showKeys(wait, keys);
       // Once said, the words leave the region: a screen reader that reads the page's text (its
       // own reading at load, or a visitor browsing) would say the screen a second time. The
       // pause is for the screen reader to take the words in (Orca reads an atomic region's
@@ -102,6 +109,7 @@
   };
   Module.onAbort = function () {
     open = false;
+    pad.textContent = "";
     var below = document.getElementById("below");
     below.textContent = "The reader stopped. ";
     below.appendChild(again);
@@ -128,8 +136,14 @@
     return taken;
   }
 
+  // A key row's button that has the focus (a screen reader's, or Tab after the end) is pressed
+  // by Enter or Space as any button is: its click sends its key, the key itself is not sent too.
+  function pressesButton(e) {
+    return pad.contains(e.target) && (e.key === "Enter" || e.key === " ");
+  }
+
   document.addEventListener("keydown", function (e) {
-    if (!open) return;
+    if (!open || pressesButton(e)) return;
     if (!ready) {
       early.push([e.key, e.code, modifiers(e)]);
       return;
@@ -142,6 +156,24 @@
     Module._nightjar_key_up(modifiers(e));
     wake();
   });
+  // The key row: each button sends its key as the keyboard's key does, down the same path. It is
+  // redrawn only when the wait's keys change; a focus that was in it stays in it.
+  function showKeys(wait, keys) {
+    if (pad.getAttribute("data-wait") !== wait) pad.setAttribute("data-wait", wait);
+    if (keys === padShown) return;
+    var focused = pad.contains(document.activeElement);
+    pad.innerHTML = keys;
+    padShown = keys;
+    if (focused) (pad.firstElementChild || grid).focus();
+  }
+  pad.addEventListener("click", function (e) {
+    var button = e.target.closest("button");
+    if (!button || !open) return;
+    if (ready) keyDown(button.dataset.key, button.dataset.code, 0);
+    else early.push([button.dataset.key, button.dataset.code, 0]);
+  });
+  // (A finger or a mouse on a key leaves the focus where it was: start.js sees to that.)
+
   // A finger's quick second tap is a tap of its own; only a mouse's double click is someone
   // selecting a word.
   var byTouch = false;
@@ -217,10 +249,13 @@
     // a cell.
     function fit() {
       var ratio = window.devicePixelRatio || 1;
-      var rem = parseFloat(getComputedStyle(root).fontSize) || 16;
-      var beside = matchMedia("(orientation:landscape) and (max-height:30rem)").matches;
-      var width = innerWidth - (beside ? 9 : 1) * rem;
-      var height = innerHeight - (beside ? 0 : 2.75) * rem;
+      var style = getComputedStyle(root);
+      var rem = parseFloat(style.fontSize) || 16;
+      // The room the style sheet leaves beside and below the grid, in rem; where the grid
+      // scrolls sideways (a phone upright), as wide as one CSS pixel a dot makes it.
+      var width = innerWidth - (1 + parseFloat(style.getPropertyValue("--side"))) * rem;
+      var height = innerHeight - parseFloat(style.getPropertyValue("--room")) * rem;
+      if (getComputedStyle(canvas.parentNode).overflowX !== "visible") width = Math.max(width, 720);
       return Math.max(0, Math.floor(Math.min(width * ratio / 720, height * ratio / 400,
                                              18 * ratio / 9) + 1e-6));
     }
@@ -256,6 +291,7 @@
       var column = 0;
       var spans = rows[r].children;
       for (var k = 0; k < spans.length; k++) {
+        if (spans[k].classList.contains("said")) continue;  // the screen reader's copy
         var m = /f(\d+)(?: b(\d+))?/.exec(spans[k].className) || [];
         var fg = PALETTE[Number(m[1] || 7)];
         var bg = PALETTE[Number(m[2] || 0)];

@@ -2,14 +2,25 @@
 // (in the head, a script that blocks the parser would hold that screen back by its own download):
 // the reader's code is fetched from here, at once and only once (page.js, in the reader's
 // script, takes the download); so is the PC font, when the visitor chose it on an earlier visit.
-// Keys pressed on the screen from here on, before the reader's script has come, are kept in
-// order for the reader's first waits (page.js takes them over). tools/make-web puts in each
-// file's shipped name.
+// Keys pressed on the screen from here on, before the reader's script has come, and the key
+// row's keys pressed, are kept in order for the reader's first waits (page.js takes them over;
+// a focused key of the row pressed by Enter or Space counts once, as its click). tools/make-web
+// puts in each file's shipped name.
 var Module = { nightjarWasm: fetch("nightjar.wasm", { credentials: "same-origin" }),
                nightjarEarlyKeys: [] };
 document.addEventListener("keydown", function (e) {
-  if (Module.nightjarEarlyKeys) Module.nightjarEarlyKeys.push(e);
+  var onKey = e.target.closest && e.target.closest("#pad") && (e.key === "Enter" || e.key === " ");
+  if (Module.nightjarEarlyKeys && !onKey) Module.nightjarEarlyKeys.push(e);
 });
+document.getElementById("pad").addEventListener("click", function (e) {
+  var button = e.target.closest("button");
+  if (button && Module.nightjarEarlyKeys) {
+    Module.nightjarEarlyKeys.push({ key: button.dataset.key, code: button.dataset.code });
+  }
+});
+// A finger or a mouse on one of the row's keys leaves the focus where it was, on the grid for
+// the keyboard.
+document.getElementById("pad").addEventListener("mousedown", function (e) { e.preventDefault(); });
 try {
   if (localStorage.getItem("nightjar-look") === "pc") {
     Module.nightjarVga = fetch("nightjar-vga.bin");
