@@ -212,6 +212,13 @@ export async function waitForScreen(page, lines, what = "") {
   }
 }
 
+// Waits until the page has said its first screen in the live region (a second after it has
+// loaded), so that a test's own record of what is said starts after it.
+export async function waitForFirstSaid(page) {
+  await page.waitForFunction(() => performance.getEntriesByName("nightjar:said").length > 0,
+                             { polling: "mutation", timeout: LIMIT_MS });
+}
+
 // Counts, from the very start of the page, every timer, animation frame and idle callback the
 // page asks for, so a test can check that none is asked for while the reader waits.
 function countScheduling() {

@@ -7,7 +7,7 @@ import { after, before, describe, test } from "node:test";
 import {
   can, cellCentre, expected, followLink, golden, launch, openReader, pressWith, readScreen, scheduledWhile,
   scheduling,
-  startServer, tapCell, type, waitForScreen,
+  startServer, tapCell, type, waitForFirstSaid, waitForScreen,
 } from "./harness.js";
 
 let server;
@@ -95,7 +95,8 @@ test("a whole read-through shows the model's screen at every wait", async () => 
   const r = await reader();
   const steps = model.readThrough;
   assert.ok(steps.length > 20);
-  // Every announcement the live region makes from here on.
+  // Every announcement the live region makes after the first screen's.
+  await waitForFirstSaid(r.page);
   await r.page.evaluate(() => {
     window.__said = [];
     const region = document.getElementById("spoken");
@@ -344,6 +345,7 @@ describe("the page", () => {
     }
     // The next screen is announced in turn, in its words (the region's words are taken out
     // again once said, so they are caught as they come).
+    await waitForFirstSaid(r.page);
     await r.page.evaluate(() => {
       const region = document.getElementById("spoken");
       window.__said = [];
@@ -376,6 +378,7 @@ describe("the page", () => {
 
   test("a waiting reader runs no timers, no animation frames and no tasks", async () => {
     const r = await reader();
+    await waitForFirstSaid(r.page);
     await type(r.page, "  ");
     await waitForScreen(r.page, screenAfter("  "), "the menu");
     // The main thread's task time comes over the DevTools protocol (Chromium only).
@@ -391,10 +394,11 @@ describe("the page", () => {
                      "the page scheduled work while waiting");
     const busy = (await metric("TaskDuration")) - tasks;
     assert.ok(busy < 0.05, `the page's main thread ran tasks for ${busy} s while waiting`);
-    // And nothing else was scheduled from the start: the one timer the page asks for comes
-    // with each screen said (three so far), to take its words out of the live region (counted
-    // from the start where a script of the test's can run before the page's).
-    if (can.runBeforeLoad) assert.deepEqual(await scheduling(r.page), { ...none, setTimeout: 3 });
+    // And nothing else was scheduled from the start: the page's one timer comes with each
+    // screen said (three so far), to take its words out of the live region, and once more for
+    // the first screen, said a second after the page's load (counted from the start where a
+    // script of the test's can run before the page's).
+    if (can.runBeforeLoad) assert.deepEqual(await scheduling(r.page), { ...none, setTimeout: 4 });
     await closeReader(r);
   });
 });

@@ -2,8 +2,8 @@
 // the rows the reader hands over and the key row of the wait they are up for, says each new
 // screen in the live region, and sends key presses, taps and the key row's keys in. It runs
 // only when the browser has an event for it: nothing here polls, ticks or asks for animation
-// frames, and its one timer, set with each new screen, only takes the screen's words out of the
-// live region again.
+// frames; its one timer, set with each new screen, only puts the screen's words into the live
+// region (the first screen's, a second after the page has loaded) or takes them out again.
 (function () {
   "use strict";
   var grid = document.getElementById("screen");
@@ -15,8 +15,9 @@
   var rows = grid.children;
   var spoken = document.getElementById("spoken");
   var help = document.getElementById("keys");
-  var SAID_MS = 3000;
-  var unsay = 0;
+  var SAID_MS = 3000;        // how long a screen's words stay in the live region
+  var FIRST_SAID_MS = 1000;  // how long after the page's load the first screen is said
+  var pending = 0;           // the timer of the live region's next change
   // The key row, served with the first wait's keys as the reader draws them.
   var pad = document.getElementById("pad");
   var padShown = pad.innerHTML;
@@ -55,20 +56,17 @@
           pc.drawRow(i);
         }
       }
-      // The same screen again (the menu after an article) is news too: empty the region first.
-      if (words === said) spoken.textContent = "";
-      // The first screen comes with the key help: a screen reader that takes over the grid at
-      // load (Orca does, in Firefox and Chromium) says the grid's description only when the
-      // focus moves to it later.
-      spoken.textContent = said === null ? words + "\n" + help.textContent : words;
+      var first = said === null;
       said = words;
       showKeys(wait, keys);
-      // Once said, the words leave the region: a screen reader that reads the page's text (its
-      // own reading at load, or a visitor browsing) would say the screen a second time. The
-      // pause is for the screen reader to take the words in (Orca reads an atomic region's
-      // text when it handles the change, a tenth of a second or so later).
-      clearTimeout(unsay);
-      unsay = setTimeout(function () { spoken.textContent = ""; }, SAID_MS);
+      clearTimeout(pending);
+      if (!first) {
+        say(words);
+      } else if (document.readyState === "complete") {
+        sayFirst(words);
+      } else {
+        window.addEventListener("load", function () { if (said === words) sayFirst(words); });
+      }
       performance.mark("nightjar:screen");
     },
     // After Q the closing screen stays; keys and taps are the browser's again.
@@ -78,6 +76,26 @@
     },
   };
   Module.nightjarPage = page;
+
+  // A screen's words in the live region, and out of it again once said: a screen reader that
+  // reads the page's text (its own reading at load, or a visitor browsing) would say the screen
+  // a second time. The pause is for the screen reader to take the words in (Orca reads an atomic
+  // region's text when it handles the change, a tenth of a second or so later).
+  function say(words) {
+    // The same screen again (the menu after an article) is news too: empty the region first.
+    if (spoken.textContent === words) spoken.textContent = "";
+    spoken.textContent = words;
+    performance.mark("nightjar:said");
+    pending = setTimeout(function () { spoken.textContent = ""; }, SAID_MS);
+  }
+  // The first screen is said a second after the page has loaded, with the key help: words put
+  // in the region while the browser still builds the page's accessibility tree are no change to
+  // it (Firefox sends no event for them, and Orca says nothing), and a screen reader that takes
+  // the grid over at load (Orca does, in Firefox and Chromium) says its description only when
+  // the focus moves to it later.
+  function sayFirst(words) {
+    pending = setTimeout(function () { say(words + "\n" + help.textContent); }, FIRST_SAID_MS);
+  }
   // The reader's code, from the fetch the page's first script started (one download in every
   // browser: WebKit would not reuse a preload for emscripten's own fetch), compiled as it comes.
   Module.instantiateWasm = function (imports, done) {
