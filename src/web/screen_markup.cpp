@@ -8,6 +8,10 @@ namespace nightjar::web {
 namespace {
 
 constexpr std::string_view kHidden = " aria-hidden=\"true\"";
+// Art is more than hidden: inert, it is nothing to interact with either, and so, as WCAG has it
+// for pure decoration and logotypes, no text whose contrast is to be judged. (Written as a browser
+// writes it back, so that the page can tell the rows it was served from the reader's own.)
+constexpr std::string_view kArt = " aria-hidden=\"true\" inert=\"\"";
 
 void appendClasses(std::string& out, const console::Cell& cell, std::string_view hidden) {
   out += "<span class=\"f";
@@ -51,6 +55,8 @@ bool spansAreRead(const RowReading& reading) {
 std::string rowMarkup(const console::TextScreen& screen, int row, const RowReading& reading) {
   std::string out;
   const bool read = spansAreRead(reading);
+  const bool art =
+      reading.kind == RowReading::Kind::Silent || reading.kind == RowReading::Kind::Image;
   if (!read && reading.kind != RowReading::Kind::Silent) appendSaid(out, reading);
   // Blanks after the row's last glyph are nothing to a screen reader either.
   int lastGlyph = console::kColumns;
@@ -59,7 +65,7 @@ std::string rowMarkup(const console::TextScreen& screen, int row, const RowReadi
     const console::Cell& cell = screen.at(row, c);
     if (c == 1 || !sameColours(cell, screen.at(row, c - 1))) {
       if (c != 1) out += "</span>";
-      appendClasses(out, cell, read && c <= lastGlyph ? std::string_view{} : kHidden);
+      appendClasses(out, cell, art ? kArt : read && c <= lastGlyph ? std::string_view{} : kHidden);
     }
     console::appendEscaped(out, console::kCp437Utf8[cell.ch].view());
   }

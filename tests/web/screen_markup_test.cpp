@@ -100,6 +100,9 @@ TEST(ScreenMarkup, ScreenReadersMeetWordsHeadingsAndNamedPicturesNotArt) {
     };
     EXPECT_EQ(count("<span") - count("aria-hidden=\"true\""), c.readSpans)
         << c.what << ": " << markup;
+    // Art, and only art, is inert as well: nothing to interact with, no text to judge.
+    EXPECT_EQ(count("\" inert=\"\">"), c.speech.kind == Kind::Decoration ? count("<span") : 0U)
+        << c.what << ": " << markup;
   }
 }
 
