@@ -20,11 +20,22 @@ import {
 
 const idleSeconds = Number(process.argv[2] || 5);
 const LOADS = 10;
+// Loads of each page per engine, taking turns. Firefox's and WebKit's clocks tick in whole
+// milliseconds, and a first screen takes a few: the ratio is of trimmed means over many loads,
+// where the ticks average out, not of medians, which stay whole ticks (3 ms against 4 is 1.33).
+const ENGINE_LOADS = 40;
 
 const median = (xs) => percentile(xs, 0.5);
 function percentile(xs, p) {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.floor(p * s.length))];
+}
+// The mean of the middle 80%: the slowest and fastest tenth left out.
+function trimmedMean(xs) {
+  const s = [...xs].sort((a, b) => a - b);
+  const cut = Math.floor(s.length / 10);
+  const middle = s.slice(cut, s.length - cut);
+  return middle.reduce((a, b) => a + b, 0) / middle.length;
 }
 
 const model = expected([""]);
@@ -97,7 +108,7 @@ async function firstScreen(i) {
 // The first screen in each engine, with no driver attached (puppeteer's WebDriver BiDi session
 // watches Firefox's every request and slows it by some 40 ms): the browser opens a page of the
 // bench's own that loads into a frame, cold and taking turns, the reader and a static page of
-// the same screen (index.html as served, without its scripts), LOADS times each, and posts back
+// the same screen (index.html as served, without its scripts), ENGINE_LOADS times each, and posts back
 // each load's time from the frame's navigation to its first screen in the DOM (the grid holds it
 // and the parser has passed it, seen by polling the frame: within a few milliseconds, the same
 // for both) with the font loaded, when the reader was ready (its first present), and the files
@@ -110,7 +121,7 @@ const PROBE = `<!doctype html><link rel="icon" href="data:,"><body style="margin
 const frame = document.getElementById("f");
 const out = [];
 function load(i) {
-  if (i === ${2 * LOADS}) {
+  if (i === ${2 * ENGINE_LOADS}) {
     fetch("/report", { method: "POST", body: JSON.stringify(out) });
     return;
   }
@@ -188,7 +199,7 @@ async function probeIn(name) {
   const staticFiles = [STATIC_PAGE,
                        ...[...staticPage.matchAll(/href="([^"]+)"/g)].map((m) => "/" + m[1])
                            .filter((f) => files.includes(f))];
-  for (let i = 0; i < LOADS; i++) {
+  for (let i = 0; i < ENGINE_LOADS; i++) {
     for (const f of staticFiles) {
       const at = files.indexOf(f);
       if (at >= 0) files.splice(at, 1);
@@ -325,7 +336,8 @@ row("the same in the PC look, laid out and its dots drawn: median / worst",
 // static page of the same screen loaded in turn with it, and the ratio of the medians.
 const sizes = Object.fromEntries(weight.map((f) => [f.file, f.gzip]));
 console.log(`\nnavigation to the first screen (in the DOM, font loaded), cold, in a frame, ` +
-            `no driver attached (${LOADS} loads each, taking turns with a static page of it)`);
+            `no driver attached (${ENGINE_LOADS} loads each, taking turns with a static page of ` +
+            `it; the ratio is of the means of the middle 80% of the loads after the first)`);
 console.log("engine".padEnd(10) + "first load".padStart(12) + "median".padStart(10) +
             "worst after".padStart(13) + "static".padStart(10) + "ratio".padStart(8) +
             "ready".padStart(10) + "files".padStart(8) + "gzip -9 / load".padStart(16) +
@@ -333,10 +345,12 @@ console.log("engine".padEnd(10) + "first load".padStart(12) + "median".padStart(
 for (const e of engines) {
   const later = e.loads.slice(1);
   const staticMedian = median(e.staticLoads.slice(1));
-  const bytes = e.files.reduce((n, f) => n + (sizes[f] || 0), 0) / LOADS;
+  const ratio = trimmedMean(later) / trimmedMean(e.staticLoads.slice(1));
+  const bytes = e.files.reduce((n, f) => n + (sizes[f] || 0), 0) / ENGINE_LOADS;
   console.log(e.name.padEnd(10) + ms(e.loads[0]).padStart(12) + ms(median(later)).padStart(10) +
               ms(Math.max(...later)).padStart(13) + ms(staticMedian).padStart(10) +
-              (median(later) / staticMedian).toFixed(2).padStart(8) +
-              ms(median(e.ready.slice(1))).padStart(10) + `${e.files.length / LOADS}`.padStart(8) +
+              ratio.toFixed(2).padStart(8) +
+              ms(median(e.ready.slice(1))).padStart(10) +
+              `${e.files.length / ENGINE_LOADS}`.padStart(8) +
               kb(bytes).padStart(16) + "  ratio <= 1.2, median <= 100 ms, each file once");
 }

@@ -1,5 +1,6 @@
-// The first thing the page runs, right after the grid with the first screen it is served with
-// (in the head, a script that blocks the parser would hold that screen back by its own download):
+// The first thing the page runs, once the page with the first screen it is served with has been
+// parsed (deferred, as the reader's script after it is: a script that held the parser up, in the
+// head or after the grid, would hold the screen back by its own download and run in WebKit):
 // the reader's code is fetched from here, at once and only once (page.js, in the reader's
 // script, takes the download); so is the PC font, when the visitor chose it on an earlier visit.
 // Keys pressed on the screen from here on, before the reader's script has come, and the key
