@@ -120,6 +120,11 @@ const PROBE = `<!doctype html><link rel="icon" href="data:,"><body style="margin
 <iframe id="f" style="border:0;width:1024px;height:768px"></iframe><script>
 const frame = document.getElementById("f");
 const out = [];
+// Polled through a message channel: timers nested more than five deep wait at least 4 ms, as
+// long as a first screen takes, where a message comes back at once.
+const poll = new MessageChannel();
+let watch = () => {};
+poll.port1.onmessage = () => watch();
 function load(i) {
   if (i === ${2 * ENGINE_LOADS}) {
     fetch("/report", { method: "POST", body: JSON.stringify(out) });
@@ -127,11 +132,11 @@ function load(i) {
   }
   const page = i % 2 ? "static" : "nightjar";
   let seen = 0;
-  const watch = () => {
+  watch = () => {
     const d = frame.contentDocument;
     const grid = d && d.URL.includes("load=" + i) && d.getElementById("spoken") &&
                  d.getElementById("screen");
-    if (!grid || !grid.textContent.includes("whack")) return setTimeout(watch, 0);
+    if (!grid || !grid.textContent.includes("whack")) return poll.port2.postMessage(0);
     seen = frame.contentWindow.performance.now();
   };
   watch();
