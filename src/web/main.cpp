@@ -45,8 +45,9 @@ class BrowserPageScript : public nightjar::web::PageScript {
     if (screen.generation() == shown_ && waitName == shownWait_) return;
     shown_ = screen.generation();
     shownWait_ = waitName;
-    const std::string markup = nightjar::web::screenMarkup(screen, speech);
-    const std::string spoken = nightjar::web::spokenText(screen, speech);
+    const auto readings = nightjar::web::rowReadings(screen, speech);
+    const std::string markup = nightjar::web::screenMarkup(screen, readings);
+    const std::string spoken = nightjar::web::spokenText(readings);
     const std::string keys = wait ? nightjar::web::keyRowMarkup(*wait) : "";
     nightjarPresent(markup.data(), static_cast<int>(markup.size()), spoken.data(),
                     static_cast<int>(spoken.size()), waitName.data(),

@@ -74,7 +74,11 @@ std::string rowMarkup(const console::TextScreen& screen, int row, const RowReadi
 }
 
 std::string screenMarkup(const console::TextScreen& screen, const console::ScreenSpeech& speech) {
-  const auto readings = rowReadings(screen, speech);
+  return screenMarkup(screen, rowReadings(screen, speech));
+}
+
+std::string screenMarkup(const console::TextScreen& screen,
+                         const std::array<RowReading, console::kRows>& readings) {
   std::string out;
   for (int r = 1; r <= console::kRows; ++r) {
     if (r != 1) out += '\n';

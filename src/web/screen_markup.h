@@ -20,5 +20,8 @@ std::string rowMarkup(const console::TextScreen& screen, int row, const RowReadi
 
 // All 25 rows, one per line.
 std::string screenMarkup(const console::TextScreen& screen, const console::ScreenSpeech& speech);
+// The same from the rows' readings, where the live region's words are made from them too.
+std::string screenMarkup(const console::TextScreen& screen,
+                         const std::array<RowReading, console::kRows>& readings);
 
 }  // namespace nightjar::web

@@ -1,12 +1,14 @@
 #include "web/spoken_text.h"
 
-#include "web/row_reading.h"
-
 namespace nightjar::web {
 
 std::string spokenText(const console::TextScreen& screen, const console::ScreenSpeech& speech) {
+  return spokenText(rowReadings(screen, speech));
+}
+
+std::string spokenText(const std::array<RowReading, console::kRows>& readings) {
   std::string out;
-  for (const RowReading& row : rowReadings(screen, speech)) {
+  for (const RowReading& row : readings) {
     if (row.kind == RowReading::Kind::Silent || row.words.empty()) continue;
     if (!out.empty()) out += '\n';
     out += row.words;

@@ -4,6 +4,7 @@
 
 #include "console/screen_speech.h"
 #include "console/text_screen.h"
+#include "web/row_reading.h"
 
 namespace nightjar::web {
 
@@ -12,5 +13,7 @@ namespace nightjar::web {
 // kept beside the screen): as shown (trimmed), as its words alone, or, for a row that is only
 // decoration, as its name once for the block of rows that bear it, or not at all.
 std::string spokenText(const console::TextScreen& screen, const console::ScreenSpeech& speech);
+// The same from the rows' readings, where the grid's markup is made from them too.
+std::string spokenText(const std::array<RowReading, console::kRows>& readings);
 
 }  // namespace nightjar::web

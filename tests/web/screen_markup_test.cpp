@@ -33,7 +33,7 @@ TEST(ScreenMarkup, OneSpanPerColourRunWithTheGlyphsEscaped) {
 TEST(ScreenMarkup, AWholeScreenIs25LinesOfEightyCells) {
   console::TextScreen screen;
   screen.clear();
-  const std::string markup = screenMarkup(screen, {});
+  const std::string markup = screenMarkup(screen, console::ScreenSpeech{});
   EXPECT_EQ(std::count(markup.begin(), markup.end(), '\n'), 24);
   EXPECT_EQ(markup.substr(0, markup.find('\n')),
             "<span class=\"f7\" aria-hidden=\"true\">" + std::string(80, ' ') + "</span>");
